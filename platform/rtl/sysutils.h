@@ -1,0 +1,70 @@
+#pragma once
+// Run-time library stand-ins: the exception base, date and time encoding,
+// locale format settings and text formatting, under the names the program's
+// units use.
+
+#include <cstdint>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+// Whole days since 30 December 1899 (a Saturday); the fraction is the time of day.
+using TDateTime = double;
+
+// Base of every error the program's units raise; what() is the message.
+class Exception : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A value that cannot be converted ("Invalid argument to date encode", ...).
+class EConvertError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// An operating-system error carrying the system's error number.
+class EOSError : public Exception {
+ public:
+  EOSError(uint32_t code, const std::string& message) : Exception(message), ErrorCode(code) {}
+  uint32_t ErrorCode;
+};
+
+// Year 1..9999, month 1..12, a day the month has (Gregorian); otherwise
+// EConvertError "Invalid argument to date encode".
+TDateTime EncodeDate(uint16_t Year, uint16_t Month, uint16_t Day);
+// Hour 0..23, minute and second 0..59, millisecond 0..999; otherwise
+// EConvertError "Invalid argument to time encode".
+TDateTime EncodeTime(uint16_t Hour, uint16_t Min, uint16_t Sec, uint16_t MSec);
+void DecodeDate(TDateTime Date, uint16_t& Year, uint16_t& Month, uint16_t& Day);
+void DecodeTime(TDateTime Time, uint16_t& Hour, uint16_t& Min, uint16_t& Sec, uint16_t& MSec);
+// 1 = Sunday .. 7 = Saturday.
+int DayOfWeek(TDateTime Date);
+// The current local date and time, to the millisecond.
+TDateTime Now();
+
+// The user's date and time formats (LC_TIME), as strftime patterns, read once
+// per process: the short date (nl_langinfo D_FMT) and the long time (T_FMT).
+struct TFormatSettings {
+  std::string ShortDateFormat;
+  std::string LongTimeFormat;
+};
+const TFormatSettings& FormatSettings();
+
+// The date-time text shown everywhere: the short date, then, unless the time
+// of day is exactly 00:00:00.000, a blank and the long time.
+std::string DateTimeToStr(TDateTime DateTime);
+// Formats with a strftime pattern (as held by TFormatSettings).
+std::string FormatDateTime(const std::string& Pattern, TDateTime DateTime);
+
+std::string IntToStr(int64_t Value);
+
+// printf-style formatting into a string; the pattern is always a literal.
+template <typename... Args>
+std::string Format(const char* Pattern, Args... args) {
+  int n = std::snprintf(nullptr, 0, Pattern, args...);
+  if (n <= 0) return {};
+  std::string out(static_cast<size_t>(n), '\0');
+  std::snprintf(out.data(), out.size() + 1, Pattern, args...);
+  return out;
+}

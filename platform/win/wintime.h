@@ -1,0 +1,46 @@
+#pragma once
+// Windows-shaped time functions over the Linux clock and time zone data.
+
+#include <cstdint>
+
+struct SYSTEMTIME {
+  uint16_t wYear;
+  uint16_t wMonth;
+  uint16_t wDayOfWeek;  // 0 = Sunday .. 6 = Saturday
+  uint16_t wDay;
+  uint16_t wHour;
+  uint16_t wMinute;
+  uint16_t wSecond;
+  uint16_t wMilliseconds;
+};
+
+struct TIME_ZONE_INFORMATION {
+  int32_t Bias;  // minutes; UTC = local time + bias
+  char16_t StandardName[32];
+  SYSTEMTIME StandardDate;
+  int32_t StandardBias;
+  char16_t DaylightName[32];
+  SYSTEMTIME DaylightDate;
+  int32_t DaylightBias;
+};
+
+constexpr uint32_t TIME_ZONE_ID_UNKNOWN = 0;
+constexpr uint32_t TIME_ZONE_ID_STANDARD = 1;
+constexpr uint32_t TIME_ZONE_ID_DAYLIGHT = 2;
+constexpr uint32_t TIME_ZONE_ID_INVALID = 0xFFFFFFFF;
+
+// The process's time zone (TZ as a POSIX rule or zone name, else
+// /etc/localtime) as a Windows record; the result says which time is in force
+// now (UNKNOWN for a zone without daylight time).
+uint32_t GetTimeZoneInformation(TIME_ZONE_INFORMATION* lpTimeZoneInformation);
+
+// The current UTC, to the millisecond.
+void GetSystemTime(SYSTEMTIME* lpSystemTime);
+// Sets the system clock (clock_settime on CLOCK_REALTIME). On failure returns
+// false and leaves the errno as the thread's last error.
+bool SetSystemTime(const SYSTEMTIME* lpSystemTime);
+// The calling thread's last error number (errno) from the functions above.
+uint32_t GetLastError();
+
+// Milliseconds of CLOCK_MONOTONIC, wrapping at 2^32.
+uint32_t GetTickCount();

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <ctime>
+#include <optional>
+
+namespace chronalt::test {
+
+// What the fake clock setter was last asked to set (CLOCK_REALTIME only).
+// Linking chronalt_fake_clock replaces clock_settime in the whole process;
+// the real clock is never touched.
+std::optional<timespec> lastClockSet();
+void resetFakeClock();
+// Makes the next calls fail with this errno (0: succeed again).
+void failClockSetWith(int err);
+// True when the process's clock_settime is the fake (the interposition took).
+bool fakeClockActive();
+
+}  // namespace chronalt::test

@@ -1,0 +1,20 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+
+#include "no_clock_rights.h"
+
+int main(int argc, char** argv) {
+  if (!chronalt::test::dropClockRights()) {
+    std::fprintf(stderr, "refusing to run: could not give up the right to set the clock\n");
+    return 1;
+  }
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  std::setlocale(LC_ALL, "");
+  QApplication app(argc, argv);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,16 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+
+#include "no_clock_rights.h"
+
+int main(int argc, char** argv) {
+  if (!chronalt::test::dropClockRights()) {
+    std::fprintf(stderr, "refusing to run: could not give up the right to set the clock\n");
+    return 1;
+  }
+  std::setlocale(LC_ALL, "");
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
