@@ -1,0 +1,105 @@
+#ifndef NETCLOCKENGINE_H
+#define NETCLOCKENGINE_H
+/* The flat interface of the time engine (libnetclockengine.so).
+
+   Every function takes the instance handle first. Numbers are 32-bit signed;
+   a number passed where a pointer-sized slot is expected (a Set value, a Do
+   or event parameter, a Get result) travels as (void*)(intptr_t)n. Texts are
+   zero-terminated: 8-bit text (UTF-8) for an identifier below 10000, UTF-16
+   (char16_t) for the same identifier plus 10000.
+
+   The caller binds the functions by name with dlsym; the *_fn types below are
+   their exact signatures. */
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(__GNUC__)
+#define NETCLOCKENGINE_API __attribute__((visibility("default")))
+#else
+#define NETCLOCKENGINE_API
+#endif
+
+/* Property identifiers (plus NETCLOCKENGINE_UTF16 for UTF-16 texts). */
+enum {
+  NETCLOCKENGINE_PROP_VERSION = 0,
+  NETCLOCKENGINE_PROP_IDLE = 1,
+  NETCLOCKENGINE_PROP_LOCALHOST = 2,
+  NETCLOCKENGINE_PROP_LOCALTIME = 3,
+  NETCLOCKENGINE_PROP_PROTOCOL = 4,
+  NETCLOCKENGINE_PROP_SERVERTIME = 5,
+  NETCLOCKENGINE_PROP_TIMEOUT = 6,
+  NETCLOCKENGINE_PROP_TIMEPORT = 7,
+  NETCLOCKENGINE_PROP_TIMESERVER = 8,
+  NETCLOCKENGINE_PROP_CODEPAGE = 2010
+};
+
+/* Method identifiers (plus NETCLOCKENGINE_UTF16 for UTF-16 texts). */
+enum {
+  NETCLOCKENGINE_METHOD_CONFIG = 2,
+  NETCLOCKENGINE_METHOD_DOEVENTS = 3,
+  NETCLOCKENGINE_METHOD_GETANDSETTIME = 4,
+  NETCLOCKENGINE_METHOD_GETTIME = 5,
+  NETCLOCKENGINE_METHOD_INTERRUPT = 6
+};
+
+enum { NETCLOCKENGINE_UTF16 = 10000 };
+
+/* Events: 1 = Error (params: code, 8-bit description). A sink that answers
+   NETCLOCKENGINE_WANT_UTF16 to event 1 is called again at once with event
+   10001 and the description in UTF-16. */
+enum {
+  NETCLOCKENGINE_EVENT_ERROR = 1,
+  NETCLOCKENGINE_EVENT_ERROR_UTF16 = 10001,
+  NETCLOCKENGINE_WANT_UTF16 = -10000
+};
+
+typedef int32_t (*NetClockEngine_EventSink)(void* user, int32_t event_id, int32_t param_count,
+                                            void** params, int32_t* lengths);
+
+/* A new instance, or null. Creations are serialised by a process-wide lock. */
+NETCLOCKENGINE_API void* NetClockEngine_Create(NetClockEngine_EventSink sink, void* user);
+/* Always 0; the instance is gone. */
+NETCLOCKENGINE_API int32_t NetClockEngine_Destroy(void* ctl);
+/* value: a number, or a pointer to text; value_len: 0 for zero-terminated
+   text, else the number of bytes (8-bit) or UTF-16 units. Result code. */
+NETCLOCKENGINE_API int32_t NetClockEngine_Set(void* ctl, int32_t prop_id, int32_t index,
+                                              void* value, int32_t value_len);
+/* A number, or a pointer to text owned by the engine, valid until the next
+   Get of the same property or the next operation that changes it. *len (may
+   be null) receives the text's length in bytes or UTF-16 units, 0 for a
+   number. Never fails; clears the last error code. */
+NETCLOCKENGINE_API void* NetClockEngine_Get(void* ctl, int32_t prop_id, int32_t index,
+                                            int32_t* len);
+/* Config: params[0] the text; the answer comes back in params[1] (a pointer
+   valid until the next call) and lengths[1]. Result code. */
+NETCLOCKENGINE_API int32_t NetClockEngine_Do(void* ctl, int32_t method_id, int32_t param_count,
+                                             void** params, int32_t* lengths);
+/* The last error text, 8-bit. */
+NETCLOCKENGINE_API char* NetClockEngine_GetLastError(void* ctl);
+NETCLOCKENGINE_API int32_t NetClockEngine_GetLastErrorCode(void* ctl);
+/* Always 0: no property is indexed. */
+NETCLOCKENGINE_API int32_t NetClockEngine_CheckIndex(void* ctl, int32_t prop_id, int32_t index);
+/* Engine-wide start and stop, called by the library's own load and unload. */
+NETCLOCKENGINE_API int32_t NetClockEngine_StaticInit(void* module);
+NETCLOCKENGINE_API void NetClockEngine_StaticDestroy(void);
+
+typedef void* (*NetClockEngine_Create_fn)(NetClockEngine_EventSink, void*);
+typedef int32_t (*NetClockEngine_Destroy_fn)(void*);
+typedef int32_t (*NetClockEngine_Set_fn)(void*, int32_t, int32_t, void*, int32_t);
+typedef void* (*NetClockEngine_Get_fn)(void*, int32_t, int32_t, int32_t*);
+typedef int32_t (*NetClockEngine_Do_fn)(void*, int32_t, int32_t, void**, int32_t*);
+typedef char* (*NetClockEngine_GetLastError_fn)(void*);
+typedef int32_t (*NetClockEngine_GetLastErrorCode_fn)(void*);
+typedef int32_t (*NetClockEngine_CheckIndex_fn)(void*, int32_t, int32_t);
+typedef int32_t (*NetClockEngine_StaticInit_fn)(void*);
+typedef void (*NetClockEngine_StaticDestroy_fn)(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* NETCLOCKENGINE_H */
