@@ -43,6 +43,15 @@ int DayOfWeek(TDateTime Date);
 // The current local date and time, to the millisecond.
 TDateTime Now();
 
+namespace chronalt::rtl {
+
+// Test seam: replaces the clock that Now() reads (nullptr restores the
+// system's local time), so date code can be run at any chosen moment.
+using NowSource = TDateTime (*)();
+void setNowSource(NowSource source);
+
+}  // namespace chronalt::rtl
+
 // The user's date and time formats (LC_TIME), as strftime patterns, read once
 // per process: the short date (nl_langinfo D_FMT) and the long time (T_FMT).
 struct TFormatSettings {

@@ -1,0 +1,211 @@
+#include "sysutils.h"
+
+#include <langinfo.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+constexpr int64_t kMsPerDay = 86'400'000;
+// Day number of 1 January 1970 (the system clock's epoch) in TDateTime days.
+constexpr int64_t kUnixEpochDay = 25'569;
+
+bool isLeapYear(int64_t year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+
+int daysInMonth(int64_t year, int month) {
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+// Days since 1 January 1970 of a proleptic Gregorian date, and back
+// (the well-known era-based conversion; exact over the whole range).
+int64_t daysFromCivil(int64_t y, int64_t m, int64_t d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+void civilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp < 10 ? mp + 3 : mp - 9;
+  y = yoe + era * 400 + (m <= 2);
+}
+
+// A TDateTime as its day number and its time of day in whole milliseconds.
+// The fraction is rounded to the millisecond (a double rarely holds a time of
+// day exactly); a rounding that reaches 24:00 moves on to the next day. As
+// the run time has always done, a negative value's fraction counts forward
+// from the start of its day.
+struct DayAndTime {
+  int64_t day = 0;
+  int64_t ms = 0;
+};
+
+// Beyond 31 December 9999 nothing can be decoded; this bound also keeps the
+// conversions clear of overflow for absurd values.
+constexpr double kMaxDays = 1e8;
+
+bool splitDateTime(TDateTime t, DayAndTime& out) {
+  if (!std::isfinite(t) || std::fabs(t) > kMaxDays) return false;
+  double whole = 0;
+  const double fraction = std::modf(t, &whole);
+  out.day = static_cast<int64_t>(whole);
+  out.ms = std::llround(std::fabs(fraction) * static_cast<double>(kMsPerDay));
+  if (out.ms >= kMsPerDay) {
+    out.ms -= kMsPerDay;
+    out.day += 1;
+  }
+  return true;
+}
+
+struct CivilDate {
+  int64_t year = 0, month = 0, day = 0;
+};
+
+bool decodeDay(int64_t dayNumber, CivilDate& out) {
+  civilFromDays(dayNumber - kUnixEpochDay, out.year, out.month, out.day);
+  return out.year >= 1 && out.year <= 9999;
+}
+
+std::atomic<chronalt::rtl::NowSource> nowSource{nullptr};
+
+TDateTime systemNow() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  tm local{};
+  localtime_r(&ts.tv_sec, &local);
+  const auto day = daysFromCivil(local.tm_year + 1900LL, local.tm_mon + 1, local.tm_mday);
+  // A leap second (tm_sec 60, in zones that count them) shows as :59.
+  const int64_t ms =
+      ((local.tm_hour * 60LL + local.tm_min) * 60 + std::min(local.tm_sec, 59)) * 1000 +
+      ts.tv_nsec / 1'000'000;
+  return static_cast<double>(day + kUnixEpochDay) +
+         static_cast<double>(ms) / static_cast<double>(kMsPerDay);
+}
+
+TFormatSettings readFormatSettings() {
+  TFormatSettings s;
+  const char* date = nl_langinfo(D_FMT);
+  const char* time = nl_langinfo(T_FMT);
+  // A locale without these items gets the POSIX locale's forms.
+  s.ShortDateFormat = date && *date ? date : "%m/%d/%y";
+  s.LongTimeFormat = time && *time ? time : "%H:%M:%S";
+  return s;
+}
+
+}  // namespace
+
+TDateTime EncodeDate(uint16_t Year, uint16_t Month, uint16_t Day) {
+  if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1 ||
+      Day > daysInMonth(Year, Month))
+    throw EConvertError("Invalid argument to date encode");
+  return static_cast<double>(daysFromCivil(Year, Month, Day) + kUnixEpochDay);
+}
+
+TDateTime EncodeTime(uint16_t Hour, uint16_t Min, uint16_t Sec, uint16_t MSec) {
+  if (Hour > 23 || Min > 59 || Sec > 59 || MSec > 999)
+    throw EConvertError("Invalid argument to time encode");
+  const int64_t ms = ((Hour * 60LL + Min) * 60 + Sec) * 1000 + MSec;
+  return static_cast<double>(ms) / static_cast<double>(kMsPerDay);
+}
+
+void DecodeDate(TDateTime Date, uint16_t& Year, uint16_t& Month, uint16_t& Day) {
+  DayAndTime split;
+  CivilDate civil;
+  if (!splitDateTime(Date, split) || !decodeDay(split.day, civil)) {
+    Year = Month = Day = 0;
+    return;
+  }
+  Year = static_cast<uint16_t>(civil.year);
+  Month = static_cast<uint16_t>(civil.month);
+  Day = static_cast<uint16_t>(civil.day);
+}
+
+void DecodeTime(TDateTime Time, uint16_t& Hour, uint16_t& Min, uint16_t& Sec, uint16_t& MSec) {
+  DayAndTime split;
+  if (!splitDateTime(Time, split)) split = {};
+  MSec = static_cast<uint16_t>(split.ms % 1000);
+  Sec = static_cast<uint16_t>(split.ms / 1000 % 60);
+  Min = static_cast<uint16_t>(split.ms / 60'000 % 60);
+  Hour = static_cast<uint16_t>(split.ms / 3'600'000);
+}
+
+int DayOfWeek(TDateTime Date) {
+  DayAndTime split;
+  if (!splitDateTime(Date, split)) split = {};
+  // Day 0 is a Saturday (7).
+  return static_cast<int>(((split.day + 6) % 7 + 7) % 7) + 1;
+}
+
+TDateTime Now() {
+  const auto source = nowSource.load();
+  return source ? source() : systemNow();
+}
+
+namespace chronalt::rtl {
+
+void setNowSource(NowSource source) { nowSource.store(source); }
+
+}  // namespace chronalt::rtl
+
+const TFormatSettings& FormatSettings() {
+  static const TFormatSettings settings = readFormatSettings();
+  return settings;
+}
+
+std::string DateTimeToStr(TDateTime DateTime) {
+  const auto& settings = FormatSettings();
+  DayAndTime split;
+  const bool midnight = splitDateTime(DateTime, split) && split.ms == 0;
+  if (midnight) return FormatDateTime(settings.ShortDateFormat, DateTime);
+  return FormatDateTime(settings.ShortDateFormat + " " + settings.LongTimeFormat, DateTime);
+}
+
+std::string FormatDateTime(const std::string& Pattern, TDateTime DateTime) {
+  if (Pattern.empty()) return {};
+  DayAndTime split;
+  CivilDate civil;
+  tm fields{};
+  if (splitDateTime(DateTime, split) && decodeDay(split.day, civil)) {
+    fields.tm_year = static_cast<int>(civil.year - 1900);
+    fields.tm_mon = static_cast<int>(civil.month - 1);
+    fields.tm_mday = static_cast<int>(civil.day);
+    fields.tm_yday = static_cast<int>(daysFromCivil(civil.year, civil.month, civil.day) -
+                                      daysFromCivil(civil.year, 1, 1));
+    fields.tm_wday = DayOfWeek(DateTime) - 1;
+    fields.tm_hour = static_cast<int>(split.ms / 3'600'000);
+    fields.tm_min = static_cast<int>(split.ms / 60'000 % 60);
+    fields.tm_sec = static_cast<int>(split.ms / 1000 % 60);
+  } else {
+    fields.tm_year = -1900;  // year 0: an undecodable value shows as zeros
+    fields.tm_mday = 0;
+  }
+  // A TDateTime carries no zone; %Z and %z come out empty and +0000.
+  fields.tm_isdst = -1;
+  fields.tm_zone = "";
+
+  // strftime reports 0 both for "too small" and for an empty result: grow the
+  // buffer a bounded number of times, then take the result as empty.
+  std::vector<char> buffer(128);
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    const size_t n = std::strftime(buffer.data(), buffer.size(), Pattern.c_str(), &fields);
+    if (n > 0) return std::string(buffer.data(), n);
+    buffer.resize(buffer.size() * 2);
+  }
+  return {};
+}
+
+std::string IntToStr(int64_t Value) { return std::to_string(Value); }

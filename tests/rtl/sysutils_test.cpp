@@ -1,0 +1,265 @@
+#include "sysutils.h"
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct DateCase {
+  uint16_t year, month, day;
+  double dayNumber;
+};
+
+TEST(EncodeDate, GivesDayNumbersCountedFrom30December1899) {
+  const DateCase cases[] = {
+      {1899, 12, 30, 0},       {1899, 12, 31, 1},     {1900, 1, 1, 2},     {1900, 3, 1, 61},
+      {2024, 2, 29, 45351},    {2024, 12, 31, 45657}, {2025, 1, 1, 45658}, {1, 1, 1, -693593},
+      {9999, 12, 31, 2958465}, {2000, 2, 29, 36585},  {1970, 1, 1, 25569},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.year << "-" << c.month << "-" << c.day);
+    EXPECT_EQ(EncodeDate(c.year, c.month, c.day), c.dayNumber);
+    uint16_t y = 0, m = 0, d = 0;
+    DecodeDate(c.dayNumber, y, m, d);
+    EXPECT_EQ(y, c.year);
+    EXPECT_EQ(m, c.month);
+    EXPECT_EQ(d, c.day);
+  }
+}
+
+TEST(EncodeDate, RejectsDatesTheCalendarDoesNotHave) {
+  const uint16_t bad[][3] = {{0, 1, 1},     {10000, 1, 1},        {2024, 0, 1},  {2024, 13, 1},
+                             {2023, 2, 29}, {1900, 2, 29},        {2024, 4, 31}, {2024, 1, 0},
+                             {2024, 1, 32}, {65535, 65535, 65535}};
+  for (const auto& b : bad) {
+    SCOPED_TRACE(testing::Message() << b[0] << "-" << b[1] << "-" << b[2]);
+    try {
+      EncodeDate(b[0], b[1], b[2]);
+      ADD_FAILURE() << "no error";
+    } catch (const EConvertError& e) {
+      EXPECT_STREQ(e.what(), "Invalid argument to date encode");
+    }
+  }
+}
+
+TEST(EncodeTime, GivesTheFractionOfADayAndRejectsOutOfRangeFields) {
+  EXPECT_EQ(EncodeTime(0, 0, 0, 0), 0.0);
+  EXPECT_EQ(EncodeTime(12, 0, 0, 0), 0.5);
+  EXPECT_EQ(EncodeTime(23, 59, 59, 999), 86'399'999.0 / 86'400'000.0);
+  const uint16_t bad[][4] = {{24, 0, 0, 0}, {0, 60, 0, 0}, {0, 0, 60, 0}, {0, 0, 0, 1000}};
+  for (const auto& b : bad) {
+    try {
+      EncodeTime(b[0], b[1], b[2], b[3]);
+      ADD_FAILURE() << "no error for " << b[0] << ":" << b[1] << ":" << b[2] << "." << b[3];
+    } catch (const EConvertError& e) {
+      EXPECT_STREQ(e.what(), "Invalid argument to time encode");
+    }
+  }
+}
+
+TEST(DecodeDate, RoundTripsEveryDayOfTheCalendar) {
+  const int64_t first = static_cast<int64_t>(EncodeDate(1, 1, 1));
+  const int64_t last = static_cast<int64_t>(EncodeDate(9999, 12, 31));
+  int64_t failures = 0;
+  for (int64_t day = first; day <= last && failures < 5; ++day) {
+    uint16_t y = 0, m = 0, d = 0;
+    // A negative value's time of day counts forward from its day's start.
+    const double t = static_cast<double>(day) + (day < 0 ? -0.75 : 0.75);
+    DecodeDate(t, y, m, d);
+    if (y == 0 || EncodeDate(y, m, d) != static_cast<double>(day)) {
+      ADD_FAILURE() << "day " << day << " decodes to " << y << "-" << m << "-" << d;
+      ++failures;
+    }
+  }
+}
+
+TEST(DecodeDate, OutsideTheCalendarGivesZeros) {
+  for (double t : {EncodeDate(9999, 12, 31) + 1, EncodeDate(1, 1, 1) - 1, 1e300,
+                   std::numeric_limits<double>::quiet_NaN()}) {
+    uint16_t y = 1, m = 1, d = 1;
+    DecodeDate(t, y, m, d);
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(m, 0);
+    EXPECT_EQ(d, 0);
+  }
+}
+
+TEST(DecodeTime, RecoversEveryFieldEvenOnLargeDayNumbers) {
+  // Late dates leave the fewest bits for the fraction.
+  for (double day : {0.0, 45351.0, 2958465.0}) {
+    for (int64_t ms = 0; ms < 86'400'000; ms += 997) {
+      const auto h = static_cast<uint16_t>(ms / 3'600'000),
+                 mi = static_cast<uint16_t>(ms / 60'000 % 60),
+                 s = static_cast<uint16_t>(ms / 1000 % 60), msec = static_cast<uint16_t>(ms % 1000);
+      uint16_t H, M, S, MS, y, mo, d;
+      const double t = day + EncodeTime(h, mi, s, msec);
+      DecodeTime(t, H, M, S, MS);
+      DecodeDate(t, y, mo, d);
+      ASSERT_EQ((std::vector<int>{H, M, S, MS}), (std::vector<int>{h, mi, s, msec}))
+          << day << " " << ms;
+      ASSERT_EQ(EncodeDate(y, mo, d), day);
+    }
+  }
+}
+
+TEST(DecodeTime, AFractionAHairShortOfMidnightIsTheNextDay) {
+  const double t = EncodeDate(2024, 12, 31) + (1.0 - 1e-12);
+  uint16_t h, m, s, ms, y, mo, d;
+  DecodeTime(t, h, m, s, ms);
+  DecodeDate(t, y, mo, d);
+  EXPECT_EQ((std::vector<int>{y, mo, d, h, m, s, ms}), (std::vector<int>{2025, 1, 1, 0, 0, 0, 0}));
+}
+
+TEST(DayOfWeek, CountsFromSundayAsOne) {
+  EXPECT_EQ(DayOfWeek(0), 7);   // 30 December 1899, a Saturday
+  EXPECT_EQ(DayOfWeek(1), 1);   // Sunday
+  EXPECT_EQ(DayOfWeek(-1), 6);  // Friday 29 December 1899
+  EXPECT_EQ(DayOfWeek(EncodeDate(2024, 3, 31)), 1);
+  EXPECT_EQ(DayOfWeek(EncodeDate(2024, 2, 29) + 0.99), 5);  // Thursday
+  EXPECT_EQ(DayOfWeek(EncodeDate(1, 1, 1)), 2);             // a Monday
+  EXPECT_EQ(DayOfWeek(EncodeDate(9999, 12, 31)), 6);        // a Friday
+}
+
+TEST(Now, IsTheLocalTimeToTheMillisecond) {
+  const std::time_t before = std::time(nullptr);
+  bool sawMilliseconds = false;
+  for (int i = 0; i < 5000 && !sawMilliseconds; ++i) {
+    uint16_t h, m, s, ms;
+    DecodeTime(Now(), h, m, s, ms);
+    sawMilliseconds = ms != 0;
+  }
+  EXPECT_TRUE(sawMilliseconds);
+  uint16_t y, mo, d;
+  DecodeDate(Now(), y, mo, d);
+  tm local{};
+  localtime_r(&before, &local);
+  // Around a change of day the two readings may differ by one day.
+  EXPECT_LE(std::abs(EncodeDate(y, mo, d) - EncodeDate(static_cast<uint16_t>(local.tm_year + 1900),
+                                                       static_cast<uint16_t>(local.tm_mon + 1),
+                                                       static_cast<uint16_t>(local.tm_mday))),
+            1.0);
+}
+
+TEST(Now, FollowsAnInstalledSourceUntilItIsRemoved) {
+  chronalt::rtl::setNowSource([] { return 12345.5; });
+  EXPECT_EQ(Now(), 12345.5);
+  chronalt::rtl::setNowSource(nullptr);
+  EXPECT_GT(Now(), EncodeDate(2020, 1, 1));
+}
+
+TEST(FormatDateTime, FillsEveryFieldOfThePattern) {
+  const double t = EncodeDate(2024, 2, 29) + EncodeTime(7, 8, 9, 500);
+  EXPECT_EQ(FormatDateTime("%Y-%m-%d %H:%M:%S %j %w", t), "2024-02-29 07:08:09 060 4");
+  EXPECT_EQ(FormatDateTime("", t), "");
+  EXPECT_EQ(FormatDateTime("%%", t), "%");
+  // A long pattern needs more than the first buffer.
+  std::string longPattern;
+  for (int i = 0; i < 100; ++i) longPattern += "%Y";
+  EXPECT_EQ(FormatDateTime(longPattern, t).size(), 400u);
+}
+
+TEST(IntToStr, WritesDecimal) {
+  EXPECT_EQ(IntToStr(0), "0");
+  EXPECT_EQ(IntToStr(604800), "604800");
+  EXPECT_EQ(IntToStr(-5), "-5");
+  EXPECT_EQ(IntToStr(INT64_MIN), "-9223372036854775808");
+}
+
+TEST(Format, PadsToTwoDigitsWithTheSignOutside) {
+  EXPECT_EQ(Format("%.2d", 5), "05");
+  EXPECT_EQ(Format("%.2d", -5), "-05");
+  EXPECT_EQ(Format("%.2d", 100), "100");
+  EXPECT_EQ(Format("%.2d", 0), "00");
+}
+
+// Runs the probe under a locale and returns its lines.
+std::vector<std::string> textsUnder(const char* locale, const std::vector<double>& values) {
+  std::vector<std::string> args{LOCALE_PROBE};
+  for (double v : values) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    args.emplace_back(buf);
+  }
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  std::vector<std::string> envStore{std::string("LC_ALL=") + locale};
+  for (char** e = environ; *e; ++e)
+    if (std::string(*e).rfind("LC_", 0) != 0 && std::string(*e).rfind("LANG", 0) != 0)
+      envStore.emplace_back(*e);
+  std::vector<char*> envp;
+  for (auto& e : envStore) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, LOCALE_PROBE, &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  std::string out;
+  char buf[256];
+  for (ssize_t n; rc == 0 && (n = read(fds[0], buf, sizeof buf)) > 0;)
+    out.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  if (rc == 0) waitpid(pid, nullptr, 0);
+  std::vector<std::string> lines;
+  for (size_t start = 0, end; (end = out.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(out.substr(start, end - start));
+  return lines;
+}
+
+struct LocaleCase {
+  const char* locale;
+  std::vector<std::string> expected;
+};
+
+TEST(DateTimeToStr, ShortDateThenLongTimeUnlessExactlyMidnight) {
+  const double day = EncodeDate(2024, 3, 5);
+  const std::vector<double> values{
+      day + EncodeTime(13, 7, 9, 0),
+      day,                                 // midnight: the date alone
+      day + EncodeTime(0, 0, 0, 1),        // one millisecond past: the time shows
+      day + EncodeTime(0, 0, 0, 1) * 0.6,  // rounds up to 00:00:00.001
+      day - 1e-12,                         // rounds to midnight of the 5th
+      day + EncodeTime(9, 5, 0, 0),
+  };
+  const LocaleCase cases[] = {
+      {"C",
+       {"03/05/24 13:07:09", "03/05/24", "03/05/24 00:00:00", "03/05/24 00:00:00", "03/05/24",
+        "03/05/24 09:05:00"}},
+      {"en_US.UTF-8",
+       {"03/05/2024 01:07:09 PM", "03/05/2024", "03/05/2024 12:00:00 AM", "03/05/2024 12:00:00 AM",
+        "03/05/2024", "03/05/2024 09:05:00 AM"}},
+      {"de_DE.UTF-8",
+       {"05.03.2024 13:07:09", "05.03.2024", "05.03.2024 00:00:00", "05.03.2024 00:00:00",
+        "05.03.2024", "05.03.2024 09:05:00"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    EXPECT_EQ(textsUnder(c.locale, values), c.expected);
+  }
+}
+
+TEST(FormatSettings, AreReadOnceFromTheLocale) {
+  const auto& first = FormatSettings();
+  EXPECT_FALSE(first.ShortDateFormat.empty());
+  EXPECT_FALSE(first.LongTimeFormat.empty());
+  EXPECT_EQ(&first, &FormatSettings());
+}
+
+}  // namespace
