@@ -74,8 +74,10 @@ NETCLOCKENGINE_API int32_t NetClockEngine_Set(void* ctl, int32_t prop_id, int32_
    number. Never fails; clears the last error code. */
 NETCLOCKENGINE_API void* NetClockEngine_Get(void* ctl, int32_t prop_id, int32_t index,
                                             int32_t* len);
-/* Config: params[0] the text; the answer comes back in params[1] (a pointer
-   valid until the next call) and lengths[1]. Result code. */
+/* Config: params[0] the text (lengths[0] as value_len of Set); the answer
+   comes back in params[1] (a pointer valid until the next call) and
+   lengths[1], so both arrays need room for two entries even when
+   param_count is 1. Result code. */
 NETCLOCKENGINE_API int32_t NetClockEngine_Do(void* ctl, int32_t method_id, int32_t param_count,
                                              void** params, int32_t* lengths);
 /* The last error text, 8-bit. */
