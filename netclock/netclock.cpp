@@ -1,0 +1,186 @@
+#include "netclock.h"
+
+#include <mutex>
+#include <utility>
+
+#include "enginebinding.h"
+
+namespace engine = chronalt::netclock::engine;
+
+namespace {
+
+// Identifiers of the flat engine interface as the component uses them: texts
+// always in their UTF-16 form.
+constexpr int32_t kUtf16 = NETCLOCKENGINE_UTF16;
+constexpr int32_t kIdle = kUtf16 + NETCLOCKENGINE_PROP_IDLE;
+constexpr int32_t kLocalHost = kUtf16 + NETCLOCKENGINE_PROP_LOCALHOST;
+constexpr int32_t kLocalTime = kUtf16 + NETCLOCKENGINE_PROP_LOCALTIME;
+constexpr int32_t kProtocolRead = kUtf16 + NETCLOCKENGINE_PROP_PROTOCOL;
+constexpr int32_t kProtocolWrite = NETCLOCKENGINE_PROP_PROTOCOL;
+constexpr int32_t kServerTime = kUtf16 + NETCLOCKENGINE_PROP_SERVERTIME;
+constexpr int32_t kTimeoutRead = kUtf16 + NETCLOCKENGINE_PROP_TIMEOUT;
+constexpr int32_t kTimeoutWrite = NETCLOCKENGINE_PROP_TIMEOUT;
+constexpr int32_t kTimePortRead = kUtf16 + NETCLOCKENGINE_PROP_TIMEPORT;
+constexpr int32_t kTimePortWrite = NETCLOCKENGINE_PROP_TIMEPORT;
+constexpr int32_t kTimeServer = kUtf16 + NETCLOCKENGINE_PROP_TIMESERVER;
+
+constexpr int32_t kConfig = kUtf16 + NETCLOCKENGINE_METHOD_CONFIG;
+constexpr int32_t kDoEvents = kUtf16 + NETCLOCKENGINE_METHOD_DOEVENTS;
+constexpr int32_t kGetAndSetTime = kUtf16 + NETCLOCKENGINE_METHOD_GETANDSETTIME;
+constexpr int32_t kGetTime = kUtf16 + NETCLOCKENGINE_METHOD_GETTIME;
+constexpr int32_t kInterrupt = kUtf16 + NETCLOCKENGINE_METHOD_INTERRUPT;
+
+void* numberValue(int32_t n) { return reinterpret_cast<void*>(static_cast<intptr_t>(n)); }
+int32_t numberOf(void* value) { return static_cast<int32_t>(reinterpret_cast<intptr_t>(value)); }
+
+// A UTF-16 text handed over by the engine; copied at once, as it stays valid
+// only until the engine's next call.
+std::u16string copyText(const void* text, int32_t len) {
+  const auto* p = static_cast<const char16_t*>(text);
+  if (!p) return {};
+  return len > 0 ? std::u16string(p, static_cast<size_t>(len)) : std::u16string(p);
+}
+
+}  // namespace
+
+TNetClock::TNetClock(QObject* AOwner) : TNetComponent(AOwner) {
+  m_ctl = engine::Create(&TNetClock::EventSink, this);
+  if (!m_ctl) RaiseError(-1, "NetClock: Error creating component");
+  // Each default on its own: one that fails does not keep the next away.
+  try {
+    SetProtocol(tpTime);
+  } catch (...) {
+  }
+  try {
+    SetTimeout(60);
+  } catch (...) {
+  }
+  try {
+    SetTimeServer(chronalt::netclock::defaultTimeServer());
+  } catch (...) {
+  }
+}
+
+TNetClock::~TNetClock() {
+  engine::Destroy(m_ctl);
+  m_ctl = nullptr;
+}
+
+bool TNetClock::Idle() const { return GetNumber(kIdle) != 0; }
+void TNetClock::SetIdle(bool) {}
+
+std::u16string TNetClock::LocalHost() const { return GetText(kLocalHost); }
+void TNetClock::SetLocalHost(const std::u16string& Value) { SetText(kLocalHost, Value); }
+
+TNetClockProtocol TNetClock::Protocol() const {
+  return static_cast<TNetClockProtocol>(GetNumber(kProtocolRead));
+}
+void TNetClock::SetProtocol(TNetClockProtocol Value) { SetNumber(kProtocolWrite, Value); }
+
+int32_t TNetClock::Timeout() const { return GetNumber(kTimeoutRead); }
+void TNetClock::SetTimeout(int32_t Value) { SetNumber(kTimeoutWrite, Value); }
+
+std::u16string TNetClock::TimeServer() const { return GetText(kTimeServer); }
+void TNetClock::SetTimeServer(const std::u16string& Value) { SetText(kTimeServer, Value); }
+
+std::u16string TNetClock::LocalTime() const { return GetText(kLocalTime); }
+std::u16string TNetClock::ServerTime() const { return GetText(kServerTime); }
+
+int32_t TNetClock::TimePort() const { return GetNumber(kTimePortRead); }
+void TNetClock::SetTimePort(int32_t Value) { SetNumber(kTimePortWrite, Value); }
+
+std::u16string TNetClock::Config(const std::u16string& ConfigurationString) {
+  // The answer comes back in the second slot.
+  void* params[2] = {const_cast<char16_t*>(ConfigurationString.c_str()), nullptr};
+  int32_t lengths[2] = {static_cast<int32_t>(ConfigurationString.size()), 0};
+  Check(engine::Do(m_ctl, kConfig, 1, params, lengths));
+  return copyText(params[1], lengths[1]);
+}
+
+void TNetClock::DoEvents() { CallMethod(kDoEvents); }
+void TNetClock::GetAndSetTime() { CallMethod(kGetAndSetTime); }
+void TNetClock::GetTime() { CallMethod(kGetTime); }
+void TNetClock::Interrupt() { CallMethod(kInterrupt); }
+
+int32_t TNetClock::EventSink(void* user, int32_t eventId, int32_t paramCount, void** params,
+                             int32_t* lengths) noexcept {
+  auto* self = static_cast<TNetClock*>(user);
+  if (!self) return 0;
+  if (eventId == NETCLOCKENGINE_EVENT_ERROR) {
+    // Ask for the event again with the description in UTF-16.
+    return self->FOnError ? NETCLOCKENGINE_WANT_UTF16 : 0;
+  }
+  if (eventId == NETCLOCKENGINE_EVENT_ERROR_UTF16 && self->FOnError && paramCount >= 2 && params) {
+    // No exception may cross the engine: what the handler raises is kept and
+    // raised again once the engine call in progress has returned.
+    try {
+      const int32_t code = numberOf(params[0]);
+      const std::u16string description = copyText(params[1], lengths ? lengths[1] : 0);
+      self->FOnError(self, code, description);
+    } catch (...) {
+      if (!self->FHandlerError) self->FHandlerError = std::current_exception();
+    }
+  }
+  return 0;
+}
+
+int32_t TNetClock::GetNumber(int32_t propId) const {
+  return numberOf(engine::Get(m_ctl, propId, 0, nullptr));
+}
+
+std::u16string TNetClock::GetText(int32_t propId) const {
+  int32_t len = 0;
+  const void* text = engine::Get(m_ctl, propId, 0, &len);
+  return copyText(text, len);
+}
+
+void TNetClock::SetNumber(int32_t propId, int32_t value) {
+  Check(engine::Set(m_ctl, propId, 0, numberValue(value), 0));
+}
+
+void TNetClock::SetText(int32_t propId, const std::u16string& value) {
+  Check(engine::Set(m_ctl, propId, 0, const_cast<char16_t*>(value.c_str()),
+                    static_cast<int32_t>(value.size())));
+}
+
+void TNetClock::CallMethod(int32_t methodId) {
+  Check(engine::Do(m_ctl, methodId, 0, nullptr, nullptr));
+}
+
+void TNetClock::Check(int32_t code) {
+  if (FHandlerError) std::rethrow_exception(std::exchange(FHandlerError, nullptr));
+  if (code != 0) RaiseError(code, engine::GetLastError(m_ctl));
+}
+
+void TNetClock::RaiseError(int32_t code, const std::string& description) {
+  throw ENetClock::CreateCode(code, description);
+}
+
+namespace chronalt::netclock {
+namespace {
+
+struct DefaultServer {
+  std::mutex mutex;
+  std::u16string host = u"" CHRONALT_DEFAULT_TIME_SERVER;
+};
+
+DefaultServer& defaultServer() {
+  static DefaultServer instance;
+  return instance;
+}
+
+}  // namespace
+
+std::u16string defaultTimeServer() {
+  DefaultServer& d = defaultServer();
+  std::lock_guard lock(d.mutex);
+  return d.host;
+}
+
+void setDefaultTimeServer(std::u16string host) {
+  DefaultServer& d = defaultServer();
+  std::lock_guard lock(d.mutex);
+  d.host = std::move(host);
+}
+
+}  // namespace chronalt::netclock
