@@ -1,0 +1,79 @@
+#include "wintime.h"
+
+#include <cerrno>
+#include <ctime>
+
+#include "posixtz.h"
+#include "timezone.h"
+
+namespace {
+
+thread_local uint32_t lastError = 0;
+
+// Windows' ERROR_INVALID_PARAMETER, for a SYSTEMTIME that names no moment.
+constexpr uint32_t kInvalidParameter = 87;
+
+bool validSystemTime(const SYSTEMTIME& st) {
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (st.wYear < 1601 || st.wYear > 30827 || st.wMonth < 1 || st.wMonth > 12 || st.wDay < 1 ||
+      st.wHour > 23 || st.wMinute > 59 || st.wSecond > 59 || st.wMilliseconds > 999)
+    return false;
+  const bool leap = st.wYear % 4 == 0 && (st.wYear % 100 != 0 || st.wYear % 400 == 0);
+  return st.wDay <= kDays[st.wMonth - 1] + (st.wMonth == 2 && leap ? 1 : 0);
+}
+
+}  // namespace
+
+uint32_t GetTimeZoneInformation(TIME_ZONE_INFORMATION* lpTimeZoneInformation) {
+  if (lpTimeZoneInformation == nullptr) return TIME_ZONE_ID_INVALID;
+  const auto zone = chronalt::tz::processTimeZone();
+  if (!zone) return TIME_ZONE_ID_INVALID;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return chronalt::tz::toTimeZoneInformation(*zone, now.tv_sec, *lpTimeZoneInformation);
+}
+
+void GetSystemTime(SYSTEMTIME* lpSystemTime) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const int64_t days = chronalt::tz::floorDiv(now.tv_sec, 86400);
+  const int64_t secondOfDay = now.tv_sec - days * 86400;
+  int64_t y = 0, m = 0, d = 0;
+  chronalt::tz::civilFromDays(days, y, m, d);
+  lpSystemTime->wYear = static_cast<uint16_t>(y);
+  lpSystemTime->wMonth = static_cast<uint16_t>(m);
+  lpSystemTime->wDayOfWeek = static_cast<uint16_t>(((days + 4) % 7 + 7) % 7);
+  lpSystemTime->wDay = static_cast<uint16_t>(d);
+  lpSystemTime->wHour = static_cast<uint16_t>(secondOfDay / 3600);
+  lpSystemTime->wMinute = static_cast<uint16_t>(secondOfDay / 60 % 60);
+  lpSystemTime->wSecond = static_cast<uint16_t>(secondOfDay % 60);
+  lpSystemTime->wMilliseconds = static_cast<uint16_t>(now.tv_nsec / 1'000'000);
+}
+
+bool SetSystemTime(const SYSTEMTIME* lpSystemTime) {
+  if (lpSystemTime == nullptr || !validSystemTime(*lpSystemTime)) {
+    lastError = kInvalidParameter;
+    return false;
+  }
+  const SYSTEMTIME& st = *lpSystemTime;
+  // wDayOfWeek is ignored, as Windows does.
+  const int64_t days = chronalt::tz::daysFromCivil(st.wYear, st.wMonth, st.wDay);
+  timespec ts{};
+  ts.tv_sec = static_cast<time_t>(days * 86400 + st.wHour * 3600 + st.wMinute * 60 + st.wSecond);
+  ts.tv_nsec = static_cast<long>(st.wMilliseconds) * 1'000'000;
+  if (clock_settime(CLOCK_REALTIME, &ts) != 0) {
+    lastError = static_cast<uint32_t>(errno);
+    return false;
+  }
+  return true;
+}
+
+uint32_t GetLastError() { return lastError; }
+
+uint32_t GetTickCount() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const uint64_t ms =
+      static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1'000'000;
+  return static_cast<uint32_t>(ms);
+}
