@@ -13,7 +13,7 @@ int failWith = 0;
 
 extern "C" int clock_settime(clockid_t clock, const timespec* value) {
   std::lock_guard lock(mutex);
-  if (clock != CLOCK_REALTIME || value == nullptr) {
+  if (clock != CLOCK_REALTIME) {
     errno = EINVAL;
     return -1;
   }

@@ -1,0 +1,18 @@
+// The real clock setter, with the right to set the clock given up by the
+// test main: the call must fail with the system's "not permitted".
+#include <gtest/gtest.h>
+
+#include "no_clock_rights.h"
+#include "wintime.h"
+
+namespace {
+
+TEST(SetSystemTime, WithoutTheRightFailsWithEperm) {
+  ASSERT_FALSE(chronalt::test::holdsClockRights());
+  SYSTEMTIME st{};
+  GetSystemTime(&st);
+  EXPECT_FALSE(SetSystemTime(&st));
+  EXPECT_EQ(GetLastError(), 1u);
+}
+
+}  // namespace
