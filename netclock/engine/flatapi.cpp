@@ -1,0 +1,282 @@
+// The engine's flat interface: exported C functions over one NetClock per
+// handle. No exception leaves these functions.
+
+#include <mutex>
+#include <new>
+#include <string>
+#include <unordered_map>
+
+#include "netclockclient.h"
+#include "netclockengine.h"
+#include "socketerrors.h"
+#include "textcodec.h"
+
+namespace netclockengine {
+namespace {
+
+#ifndef CHRONALT_ENGINE_VERSION
+#define CHRONALT_ENGINE_VERSION "0"
+#endif
+
+// One engine instance behind a handle, with the texts it has handed out.
+class FlatInstance final : public NetClock {
+ public:
+  FlatInstance(NetClockEngine_EventSink sink, void* user) { SetEventSink(sink, user); }
+
+  NetClock& clock = *this;
+  std::unordered_map<int32_t, std::string> texts;
+  std::unordered_map<int32_t, std::u16string> wideTexts;
+  std::string configAnswer;
+  std::u16string wideConfigAnswer;
+};
+
+// Keeps the instance alive while a call runs; a Destroy made meanwhile (from
+// a handler dispatched by the engine's own wait) takes effect when the
+// outermost call returns.
+class CallScope {
+ public:
+  explicit CallScope(FlatInstance* instance) : m_instance(instance) { m_instance->EnterCall(); }
+  CallScope(const CallScope&) = delete;
+  CallScope& operator=(const CallScope&) = delete;
+  ~CallScope() { m_instance->LeaveCall(); }
+
+ private:
+  FlatInstance* m_instance;
+};
+
+std::mutex& CreationLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+bool IsWide(int32_t id) { return id >= NETCLOCKENGINE_UTF16; }
+int32_t BaseId(int32_t id) { return IsWide(id) ? id - NETCLOCKENGINE_UTF16 : id; }
+
+void* Number(intptr_t n) { return reinterpret_cast<void*>(n); }
+
+// A text argument in the form the identifier says.
+std::string TextArgument(const NetClock& clock, bool wide, const void* value, int32_t length) {
+  if (value == nullptr) return {};
+  if (wide) {
+    const auto* text = static_cast<const char16_t*>(value);
+    std::u16string_view view = length > 0 ? std::u16string_view(text, static_cast<size_t>(length))
+                                          : std::u16string_view(text);
+    return FromUtf16(view, clock.CodePage());
+  }
+  const auto* text = static_cast<const char*>(value);
+  return length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string(text);
+}
+
+// Hands out a text, kept in the buffer of its identifier.
+void* TextResult(FlatInstance& instance, int32_t id, const std::string& text, int32_t* length) {
+  if (IsWide(id)) {
+    std::u16string& kept = instance.wideTexts[id] = ToUtf16(text, instance.clock.CodePage());
+    if (length) *length = static_cast<int32_t>(kept.size());
+    return kept.data();
+  }
+  std::string& kept = instance.texts[id] = text;
+  if (length) *length = static_cast<int32_t>(kept.size());
+  return kept.data();
+}
+
+// After every Set and Do: the code is the last error code, and a failure
+// that left no description gets one.
+int32_t Finish(NetClock& clock, int32_t code) {
+  clock.SetLastErrorCode(code);
+  if (code != 0 && clock.LastErrorText().empty()) clock.SetLastErrorText(DescribeError(code));
+  return code;
+}
+
+int32_t SetProperty(FlatInstance& instance, int32_t id, void* value, int32_t length) {
+  NetClock& clock = instance.clock;
+  const auto number = static_cast<int32_t>(reinterpret_cast<intptr_t>(value));
+  switch (BaseId(id)) {
+    case NETCLOCKENGINE_PROP_LOCALHOST:
+      return clock.SetLocalHost(TextArgument(clock, IsWide(id), value, length));
+    case NETCLOCKENGINE_PROP_PROTOCOL:
+      return clock.SetProtocol(number);
+    case NETCLOCKENGINE_PROP_TIMEOUT:
+      clock.SetTimeout(number);
+      return 0;
+    case NETCLOCKENGINE_PROP_TIMEPORT:
+      return clock.SetTimePort(number);
+    case NETCLOCKENGINE_PROP_TIMESERVER:
+      return clock.SetTimeServer(TextArgument(clock, IsWide(id), value, length));
+    default:
+      return -1;
+  }
+}
+
+void* GetProperty(FlatInstance& instance, int32_t id, int32_t* length) {
+  NetClock& clock = instance.clock;
+  if (length) *length = 0;
+  switch (BaseId(id)) {
+    case NETCLOCKENGINE_PROP_VERSION:
+      return TextResult(instance, id, CHRONALT_ENGINE_VERSION, length);
+    case NETCLOCKENGINE_PROP_IDLE:
+      return Number(clock.Idle() ? 1 : 0);
+    case NETCLOCKENGINE_PROP_LOCALHOST:
+      return TextResult(instance, id, clock.GetLocalHost(), length);
+    case NETCLOCKENGINE_PROP_LOCALTIME:
+      return TextResult(instance, id, clock.LocalTime(), length);
+    case NETCLOCKENGINE_PROP_PROTOCOL:
+      return Number(clock.Protocol());
+    case NETCLOCKENGINE_PROP_SERVERTIME:
+      return TextResult(instance, id, clock.ServerTime(), length);
+    case NETCLOCKENGINE_PROP_TIMEOUT:
+      return Number(clock.GetTimeout());
+    case NETCLOCKENGINE_PROP_TIMEPORT:
+      return Number(clock.TimePort());
+    case NETCLOCKENGINE_PROP_TIMESERVER:
+      return TextResult(instance, id, clock.TimeServer(), length);
+    case NETCLOCKENGINE_PROP_CODEPAGE:
+      return Number(clock.CodePage());
+    default:
+      return nullptr;
+  }
+}
+
+int32_t Config(FlatInstance& instance, bool wide, int32_t paramCount, void** params,
+               int32_t* lengths) {
+  NetClock& clock = instance.clock;
+  const void* text = paramCount >= 1 && params ? params[0] : nullptr;
+  const int32_t length = paramCount >= 1 && lengths ? lengths[0] : 0;
+  std::string answer;
+  const int32_t code = clock.Config(TextArgument(clock, wide, text, length), answer);
+  if (params) {
+    if (wide) {
+      instance.wideConfigAnswer = ToUtf16(answer, clock.CodePage());
+      params[1] = instance.wideConfigAnswer.data();
+      if (lengths) lengths[1] = static_cast<int32_t>(instance.wideConfigAnswer.size());
+    } else {
+      instance.configAnswer = std::move(answer);
+      params[1] = instance.configAnswer.data();
+      if (lengths) lengths[1] = static_cast<int32_t>(instance.configAnswer.size());
+    }
+  }
+  return code;
+}
+
+int32_t Invoke(FlatInstance& instance, int32_t id, int32_t paramCount, void** params,
+               int32_t* lengths) {
+  NetClock& clock = instance.clock;
+  switch (BaseId(id)) {
+    case NETCLOCKENGINE_METHOD_CONFIG:
+      return Config(instance, IsWide(id), paramCount, params, lengths);
+    case NETCLOCKENGINE_METHOD_DOEVENTS:
+      clock.DoEvents(clock.SelectWaitMillis());
+      return 0;
+    case NETCLOCKENGINE_METHOD_GETANDSETTIME:
+      return clock.GetAndSetTime();
+    case NETCLOCKENGINE_METHOD_GETTIME:
+      return clock.GetTime();
+    case NETCLOCKENGINE_METHOD_INTERRUPT:
+      return clock.Interrupt();
+    default:
+      return 0;
+  }
+}
+
+__attribute__((constructor)) void LoadEngine() { NetClockEngine_StaticInit(nullptr); }
+__attribute__((destructor)) void UnloadEngine() { NetClockEngine_StaticDestroy(); }
+
+}  // namespace
+}  // namespace netclockengine
+
+using netclockengine::FlatInstance;
+
+extern "C" {
+
+void* NetClockEngine_Create(NetClockEngine_EventSink sink, void* user) {
+  try {
+    std::lock_guard lock(netclockengine::CreationLock());
+    return new FlatInstance(sink, user);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+int32_t NetClockEngine_Destroy(void* ctl) {
+  auto* instance = static_cast<FlatInstance*>(ctl);
+  if (instance == nullptr) return 0;
+  if (instance->InCall()) {
+    // Called from a handler inside one of this instance's calls: the
+    // waiting call fails at its next wait step and the instance goes then.
+    instance->MarkDestroyPending();
+    instance->SetActive(false);
+    instance->DestroyMessageWindow();
+    return 0;
+  }
+  delete instance;
+  return 0;
+}
+
+int32_t NetClockEngine_Set(void* ctl, int32_t prop_id, int32_t, void* value, int32_t value_len) {
+  auto* instance = static_cast<FlatInstance*>(ctl);
+  if (instance == nullptr) return -1;
+  netclockengine::CallScope scope(instance);
+  netclockengine::NetClock& clock = instance->clock;
+  clock.SetLastErrorText({});
+  try {
+    const int32_t code = netclockengine::SetProperty(*instance, prop_id, value, value_len);
+    if (code == -1 && clock.LastErrorText().empty()) {
+      clock.SetLastErrorCode(-1);  // an unknown identifier has no description
+      return -1;
+    }
+    return netclockengine::Finish(clock, code);
+  } catch (...) {
+    clock.SetLastErrorText({});
+    return netclockengine::Finish(clock, 200);
+  }
+}
+
+void* NetClockEngine_Get(void* ctl, int32_t prop_id, int32_t, int32_t* len) {
+  auto* instance = static_cast<FlatInstance*>(ctl);
+  if (len) *len = 0;
+  if (instance == nullptr) return nullptr;
+  instance->clock.SetLastErrorCode(0);
+  try {
+    return netclockengine::GetProperty(*instance, prop_id, len);
+  } catch (...) {
+    if (len) *len = 0;
+    return nullptr;
+  }
+}
+
+int32_t NetClockEngine_Do(void* ctl, int32_t method_id, int32_t param_count, void** params,
+                          int32_t* lengths) {
+  auto* instance = static_cast<FlatInstance*>(ctl);
+  if (instance == nullptr) return -1;
+  netclockengine::CallScope scope(instance);
+  netclockengine::NetClock& clock = instance->clock;
+  clock.SetLastErrorText({});
+  try {
+    return netclockengine::Finish(
+        clock, netclockengine::Invoke(*instance, method_id, param_count, params, lengths));
+  } catch (...) {
+    clock.SetLastErrorText({});
+    return netclockengine::Finish(clock, 200);
+  }
+}
+
+char* NetClockEngine_GetLastError(void* ctl) {
+  static char empty[1] = "";
+  auto* instance = static_cast<FlatInstance*>(ctl);
+  return instance ? instance->clock.LastErrorBuffer().data() : empty;
+}
+
+int32_t NetClockEngine_GetLastErrorCode(void* ctl) {
+  auto* instance = static_cast<FlatInstance*>(ctl);
+  return instance ? instance->clock.LastErrorCode() : 0;
+}
+
+int32_t NetClockEngine_CheckIndex(void*, int32_t, int32_t) { return 0; }
+
+int32_t NetClockEngine_StaticInit(void*) {
+  netclockengine::SocketCore::RegisterWindowClass();
+  return 0;
+}
+
+void NetClockEngine_StaticDestroy(void) { netclockengine::SocketCore::UnregisterWindowClass(); }
+
+}  // extern "C"

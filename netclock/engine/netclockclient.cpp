@@ -1,0 +1,216 @@
+#include "netclockclient.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "wintime.h"
+
+namespace netclockengine {
+namespace {
+
+constexpr uint32_t kSecondsTo1904 = 126144000;  // the 1,460 days from 1900 to 1904
+constexpr uint32_t kDaysPerCycle = 1461;
+constexpr int32_t kTimePort = 37;
+constexpr int32_t kSntpPort = 123;
+constexpr size_t kSntpRequestSize = 48;
+constexpr size_t kSntpSecondsOffset = 40;
+constexpr size_t kSntpFractionOffset = 44;
+
+uint32_t BigEndian32(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+
+int MonthLength(int monthOfCycle) {
+  static constexpr int kLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const int month = monthOfCycle % 12;
+  if (month == 1 && monthOfCycle / 12 == 0) return 29;  // the cycle begins with a leap year
+  return kLengths[month];
+}
+
+}  // namespace
+
+CalendarTime SecondsToCalendar(uint32_t seconds) {
+  const uint32_t s = seconds - kSecondsTo1904;  // modulo 2^32
+  const uint32_t days = s / 86400;
+  const uint32_t t = s % 86400;
+  CalendarTime result{};
+  result.hour = static_cast<int>(t / 3600);
+  result.minute = static_cast<int>((t % 3600) / 60);
+  result.second = static_cast<int>(t % 60);
+  const uint32_t cycle = days / kDaysPerCycle;
+  int d = static_cast<int>(days % kDaysPerCycle);
+  int k = 0;
+  int first = 0;
+  while (k < 47 && d >= first + MonthLength(k)) first += MonthLength(k++);
+  result.year = static_cast<int>(1904 + 4 * cycle) + k / 12;
+  result.month = k % 12 + 1;
+  result.day = d - first + 1;
+  return result;
+}
+
+NetClock::NetClock() {
+  SetRemotePort(kTimePort);
+  SetTimeout(10);
+  // The creation defaults.
+  SetProtocol(0);
+  SetTimeout(60);
+  m_timeServer = CHRONALT_DEFAULT_TIME_SERVER;
+}
+
+int32_t NetClock::SetProtocol(int32_t protocol) {
+  if (protocol != 0 && protocol != 1) {
+    SetLastErrorText("Invalid protocol.");
+    return 119;
+  }
+  const int32_t code = SetRemotePort(protocol == 1 ? kSntpPort : kTimePort);
+  if (code == 0) m_protocol = protocol;
+  return code;
+}
+
+int32_t NetClock::SetTimePort(int32_t port) { return SetRemotePort(port); }
+
+int32_t NetClock::SetTimeServer(const std::string& server) {
+  if (Active()) {
+    SetLastErrorText("Cannot change TimeServer when the control is Active.");
+    return 114;
+  }
+  m_timeServer = server;
+  return 0;
+}
+
+int32_t NetClock::GetTime() { return Query(1); }
+
+int32_t NetClock::GetAndSetTime() { return Query(2); }
+
+int32_t NetClock::Query(uint8_t mode) {
+  const int32_t code = SetRemoteHost(m_timeServer);
+  if (code != 0) return code;
+  return Exchange(mode);
+}
+
+int32_t NetClock::Exchange(uint8_t mode) {
+  // 1.
+  m_serverTime.clear();
+  m_localTime.clear();
+  m_mode = mode;
+  // 2.
+  uint8_t request[kSntpRequestSize] = {};
+  size_t requestSize;
+  if (m_protocol == 1) {
+    request[0] = 0x1B;  // leap indicator 0, version 3, mode 3 (client)
+    requestSize = kSntpRequestSize;
+  } else {
+    std::memcpy(request, "time?", 5);
+    requestSize = 5;
+  }
+  int32_t code = 0;
+  // 3.
+  if (Active()) SetActive(false);
+  SetUseConnection(true);
+  m_seconds = 0;
+  m_fraction = 0;
+  code = SetActive(true);
+  if (code == 0) {
+    // 4. and 5.
+    StartTimer();
+    code = Send(request, requestSize);
+  }
+  // 6.
+  while (code == 0 && m_seconds == 0 && Active()) {
+    if (!DoEvents(SelectWaitMillis())) {
+      code = 301;
+      SetLastErrorText(WaitFailure().empty() ? "Interrupted." : WaitFailure());
+    }
+  }
+  // 7. to 9.
+  if (code == 0 && m_seconds != 0) {
+    WriteTexts();
+    if (mode == 2) code = SetClock();
+  }
+  // 10. Closing clears the last error: what the exchange said survives it.
+  m_mode = 0;
+  const std::string description = LastErrorText();
+  SetActive(false);
+  SetLastErrorText(description);
+  return code;
+}
+
+void NetClock::WriteTexts() {
+  const CalendarTime utc = SecondsToCalendar(m_seconds);
+  char text[64];
+  if (m_returnSecondsFraction) {
+    std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d.%04u GMT", utc.month, utc.day,
+                  utc.year, utc.hour, utc.minute, utc.second, m_fraction);
+  } else {
+    std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d GMT", utc.month, utc.day,
+                  utc.year, utc.hour, utc.minute, utc.second);
+  }
+  m_serverTime = text;
+
+  // The offset from UTC in force now, applied to the server's time.
+  std::tm broken{};
+  broken.tm_year = utc.year - 1900;
+  broken.tm_mon = utc.month - 1;
+  broken.tm_mday = utc.day;
+  broken.tm_hour = utc.hour;
+  broken.tm_min = utc.minute;
+  broken.tm_sec = utc.second;
+  const time_t now = time(nullptr);
+  std::tm localNow{};
+  localtime_r(&now, &localNow);
+  const time_t local = timegm(&broken) + localNow.tm_gmtoff;
+  std::tm shown{};
+  gmtime_r(&local, &shown);
+  std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", shown.tm_mon + 1, shown.tm_mday,
+                shown.tm_year + 1900, shown.tm_hour, shown.tm_min, shown.tm_sec);
+  m_localTime = text;
+}
+
+int32_t NetClock::SetClock() {
+  const CalendarTime utc = SecondsToCalendar(m_seconds);
+  std::tm broken{};
+  broken.tm_year = utc.year - 1900;
+  broken.tm_mon = utc.month - 1;
+  broken.tm_mday = utc.day;
+  const time_t day = timegm(&broken);
+  std::tm weekday{};
+  gmtime_r(&day, &weekday);
+  // The whole second; the fraction is not applied.
+  const SYSTEMTIME st{static_cast<uint16_t>(utc.year),        static_cast<uint16_t>(utc.month),
+                      static_cast<uint16_t>(weekday.tm_wday), static_cast<uint16_t>(utc.day),
+                      static_cast<uint16_t>(utc.hour),        static_cast<uint16_t>(utc.minute),
+                      static_cast<uint16_t>(utc.second),      0};
+  if (SetSystemTime(&st)) return 0;
+  char text[64];
+  std::snprintf(text, sizeof text, "Error setting system time [0x%x].", GetLastError());
+  SetLastErrorText(text);
+  return 119;
+}
+
+void NetClock::DataIn(const uint8_t* data, size_t length, const std::string&, uint16_t) {
+  const size_t offset = m_protocol == 1 ? kSntpSecondsOffset : 0;
+  m_seconds = length < offset + 4 ? 0 : BigEndian32(data + offset);
+  if (m_protocol == 1 && length >= kSntpRequestSize) {
+    const uint64_t f = BigEndian32(data + kSntpFractionOffset);
+    m_fraction = static_cast<uint32_t>((f * 10000) >> 32) + 1;
+  } else {
+    m_fraction = 0;
+  }
+  SetActive(false);
+}
+
+void NetClock::ReadyToSend() {}
+
+int32_t NetClock::ConfigHandler(const ConfigRequest& request, std::string& answer) {
+  if (SameName(request.name, "ReturnSecondsFraction")) {
+    if (request.change)
+      m_returnSecondsFraction = ConfigFlag(request.value);
+    else
+      answer = m_returnSecondsFraction ? "TRUE" : "FALSE";
+    return 0;
+  }
+  return UDPPort::ConfigHandler(request, answer);
+}
+
+}  // namespace netclockengine

@@ -1,0 +1,238 @@
+#include "socketcore.h"
+
+#include <unistd.h>
+
+#include <climits>
+
+#include "textcodec.h"
+#include "wintime.h"
+
+namespace netclockengine {
+namespace {
+
+constexpr const char* kTrafficTypes[] = {"BestEffort", "Background", "ExcellentEffort",
+                                         "AudioVideo", "Voice",      "Control"};
+
+int32_t TrafficTypeFromText(const std::string& value) {
+  for (int32_t i = 0; i < static_cast<int32_t>(std::size(kTrafficTypes)); ++i) {
+    if (SameName(value, kTrafficTypes[i])) return i;
+  }
+  return ConfigNumber(value);
+}
+
+}  // namespace
+
+bool SocketCore::RegisterWindowClass() {
+  const WNDCLASS wndClass{&SocketCore::StaticWindowProc, sizeof(LONG_PTR), kSocketWindowClass};
+  return RegisterClass(&wndClass);
+}
+
+void SocketCore::UnregisterWindowClass() { UnregisterClass(kSocketWindowClass); }
+
+LRESULT SocketCore::StaticWindowProc(HWND hwnd, uint32_t msg, WPARAM wParam, LPARAM lParam) {
+  auto* self = reinterpret_cast<SocketCore*>(GetWindowLongPtr(hwnd, 0));
+  if (self == nullptr) return DefWindowProc(hwnd, msg, wParam, lParam);
+  self->EnterCall();
+  const LRESULT result = self->WindowProc(msg, wParam, lParam);
+  self->LeaveCall();
+  return result;
+}
+
+bool SocketCore::LeaveCall() {
+  if (--m_calls > 0 || !m_destroyPending) return false;
+  delete this;
+  return true;
+}
+
+SocketCore::SocketCore() : m_localAddress(AnyAddress(false)) {
+  m_hwnd = CreateWindow(kSocketWindowClass);
+  if (m_hwnd) SetWindowLongPtr(m_hwnd, 0, reinterpret_cast<LONG_PTR>(this));
+}
+
+SocketCore::~SocketCore() { DestroyMessageWindow(); }
+
+void SocketCore::DestroyMessageWindow() {
+  if (m_hwnd && IsWindow(m_hwnd)) {
+    SetWindowLongPtr(m_hwnd, 0, 0);
+    DestroyWindow(m_hwnd);
+  }
+}
+
+LRESULT SocketCore::WindowProc(uint32_t msg, WPARAM wParam, LPARAM lParam) {
+  // Messages that another loop dispatches to the hidden window.
+  if (m_ignoreExternalEvents && m_dispatching == 0) return 0;
+  return DefWindowProc(m_hwnd, msg, wParam, lParam);
+}
+
+std::string SocketCore::GetLocalHost() {
+  if (m_hasLocalAddress) return AddressText(m_localAddress.get());
+  char name[HOST_NAME_MAX + 1] = "";
+  if (gethostname(name, sizeof name) != 0) return {};
+  name[HOST_NAME_MAX] = '\0';
+  return name;
+}
+
+int32_t SocketCore::SetLocalHost(const std::string& host) {
+  if (host.empty()) {
+    m_localAddress = AnyAddress(m_useIPv6);
+    m_hasLocalAddress = false;
+    return 0;
+  }
+  HostAddress address;
+  const int32_t code = LookupHost(host, m_useIPv6, address);
+  if (code != 0) return code;
+  m_localAddress = address;
+  m_hasLocalAddress = true;
+  return 0;
+}
+
+void SocketCore::StartTimer() {
+  m_timerRunning = m_timeout != 0;
+  m_timerStart = GetTickCount();
+}
+
+int32_t SocketCore::Interrupt() {
+  m_interrupt = true;
+  return 0;
+}
+
+int32_t SocketCore::GetTimeout() const {
+  return m_timeoutInMilliseconds ? m_timeout : m_timeout / 1000;
+}
+
+void SocketCore::SetTimeout(int32_t value) {
+  // No range check; a product beyond 32 bits wraps as it always has.
+  m_timeout =
+      m_timeoutInMilliseconds ? value : static_cast<int32_t>(static_cast<int64_t>(value) * 1000);
+}
+
+bool SocketCore::WaitFailed(const char* description) {
+  m_waitFailure = description;
+  SetLastErrorText(description);
+  return false;
+}
+
+bool SocketCore::DoEvents(uint32_t w) {
+  m_waitFailure.clear();
+  if (m_interrupt) {
+    m_interrupt = false;
+    return WaitFailed("Interrupted.");
+  }
+  MSG msg;
+  if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      // The application's own loop must still see it.
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return false;
+    }
+    TranslateMessage(&msg);
+    ++m_dispatching;
+    DispatchMessage(&msg);
+    --m_dispatching;
+    if (msg.message == WM_CLOSE || !IsWindow(m_hwnd)) return false;
+  } else if (w != 0) {
+    MsgWaitForMultipleObjects(0, nullptr, false, w, QS_ALLINPUT);
+  }
+  if (m_interrupt) {
+    m_interrupt = false;
+    return WaitFailed("Interrupted.");
+  }
+  if (m_timerRunning && m_timeout != 0 &&
+      static_cast<int64_t>(GetTickCount() - m_timerStart) > static_cast<int64_t>(m_timeout)) {
+    return WaitFailed("Timeout.");
+  }
+  return IsWindow(m_hwnd);
+}
+
+void SocketCore::DataIn(const uint8_t*, size_t, const std::string&, uint16_t) {}
+
+void SocketCore::Error(int32_t code, const std::string& description) {
+  if (m_sink == nullptr) return;
+  void* params[2] = {reinterpret_cast<void*>(static_cast<intptr_t>(code)),
+                     const_cast<char*>(description.c_str())};
+  int32_t lengths[2] = {0, static_cast<int32_t>(description.size())};
+  if (m_sink(m_sinkUser, NETCLOCKENGINE_EVENT_ERROR, 2, params, lengths) !=
+      NETCLOCKENGINE_WANT_UTF16) {
+    return;
+  }
+  std::u16string wide = ToUtf16(description, CodePage());
+  params[1] = wide.data();
+  lengths[1] = static_cast<int32_t>(wide.size());
+  m_sink(m_sinkUser, NETCLOCKENGINE_EVENT_ERROR_UTF16, 2, params, lengths);
+}
+
+void SocketCore::ReadyToSend() {}
+
+int32_t SocketCore::ConfigHandler(const ConfigRequest& request, std::string& answer) {
+  auto flag = [&](bool& value) {
+    if (request.change)
+      value = ConfigFlag(request.value);
+    else
+      answer = FlagText(value);
+    return 0;
+  };
+  auto number = [&](int32_t& value) {
+    if (request.change)
+      value = ConfigNumber(request.value);
+    else
+      answer = std::to_string(value);
+    return 0;
+  };
+  auto text = [&](std::string& value) {
+    if (request.change)
+      value = request.value;
+    else
+      answer = value;
+    return 0;
+  };
+  const std::string& name = request.name;
+  if (SameName(name, "LocalHost")) {
+    if (request.change) return SetLocalHost(request.value);
+    answer = GetLocalHost();
+    return 0;
+  }
+  if (SameName(name, "AbsoluteTimeout")) return flag(m_absoluteTimeout);
+  if (SameName(name, "TimeoutInMilliseconds")) {
+    if (!request.change) return flag(m_timeoutInMilliseconds);
+    const int32_t held = GetTimeout();
+    m_timeoutInMilliseconds = ConfigFlag(request.value);
+    SetTimeout(held);
+    return 0;
+  }
+  if (SameName(name, "SelectWaitMillis")) {
+    if (request.change)
+      m_selectWaitMillis = static_cast<uint32_t>(ConfigNumber(request.value));
+    else
+      answer = std::to_string(m_selectWaitMillis);
+    return 0;
+  }
+  if (SameName(name, "UseIPv6")) {
+    const int32_t code = flag(m_useIPv6);
+    if (request.change && !m_hasLocalAddress) m_localAddress = AnyAddress(m_useIPv6);
+    return code;
+  }
+  if (SameName(name, "IgnoreExternalEvents")) return flag(m_ignoreExternalEvents);
+  if (SameName(name, "QOSTrafficType")) {
+    if (request.change)
+      m_qosTrafficType = TrafficTypeFromText(request.value);
+    else
+      answer = std::to_string(m_qosTrafficType);
+    return 0;
+  }
+  if (!request.change && SameName(name, "WinsockStatus")) {
+    answer = "0";  // the socket layer needs no start-up here, so it never fails
+    return 0;
+  }
+  if (!request.change && SameName(name, "WinsockVersion")) {
+    answer = "2.2";
+    return 0;
+  }
+  if (SameName(name, "InBufferSize")) return number(m_inBufferSize);
+  if (SameName(name, "OutBufferSize")) return number(m_outBufferSize);
+  if (SameName(name, "KerberosSPN")) return text(m_kerberosSPN);
+  if (SameName(name, "UseSystemSSPI")) return flag(m_useSystemSSPI);
+  if (SameName(name, "RecordToFile")) return text(m_recordToFile);
+  return EngineBase::ConfigHandler(request, answer);
+}
+
+}  // namespace netclockengine

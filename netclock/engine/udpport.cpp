@@ -1,0 +1,422 @@
+#include "udpport.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "socketerrors.h"
+
+namespace netclockengine {
+namespace {
+
+constexpr int32_t kDefaultPacketSize = 8192;
+constexpr int32_t kLargestPacketSize = 65536;
+
+// On a connected datagram socket a refusal is the remote host's ICMP
+// port-unreachable answer, which the socket layer reports as a reset.
+int32_t DatagramError(int err) { return err == ECONNREFUSED ? 10054 : SocketErrorFromErrno(err); }
+
+// Traffic types as the system's packet priorities (SO_PRIORITY): background
+// and best effort below the default band, interactive kinds above it.
+int TrafficPriority(int32_t trafficType) {
+  switch (trafficType) {
+    case 1:  // Background
+      return 2;
+    case 2:  // ExcellentEffort
+      return 4;
+    case 3:  // AudioVideo
+      return 5;
+    case 4:  // Voice
+      return 6;
+    case 5:  // Control
+      return 7;
+    default:  // a number of its own is taken as the priority itself
+      return trafficType;
+  }
+}
+
+std::string HexErrorText(const char* prefix, int err) {
+  char text[160];
+  std::snprintf(text, sizeof text, "%s (error 0x%x).", prefix, static_cast<unsigned>(err));
+  return text;
+}
+
+}  // namespace
+
+UDPPort::UDPPort() : m_remoteAddress(AnyAddress(false)), m_buffer(kDefaultPacketSize) {}
+
+UDPPort::~UDPPort() {
+  if (m_socket >= 0) CloseNow();
+}
+
+int32_t UDPPort::SetActive(bool active) { return active ? Open() : Close(); }
+
+int32_t UDPPort::Open() {
+  if (m_socket >= 0) {
+    SetLastErrorText("UDPPort is already Active.");
+    return 104;
+  }
+  if (m_remotePort == 0 && m_useConnection) {
+    SetLastErrorText(
+        "RemotePort can't be zero when UseConnection is set. Please specify a valid service port "
+        "number.");
+    return 116;
+  }
+  const bool v6 = UseIPv6();
+  const int fd = socket(v6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return SocketErrorFromErrno(errno);
+  m_socket = fd;
+  auto fail = [this](int32_t code) {
+    WSAAsyncSelect(m_socket, Window(), 0, 0);
+    close(m_socket);
+    m_socket = -1;
+    return code;
+  };
+  const int one = 1;
+  if (m_shareLocalPort && setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0) {
+    return fail(SocketErrorFromErrno(errno));
+  }
+  if (m_captureIPPacketInfo) {
+    const int rc = v6 ? setsockopt(fd, IPPROTO_IPV6, IPV6_RECVPKTINFO, &one, sizeof one)
+                      : setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &one, sizeof one);
+    if (rc != 0) return fail(SocketErrorFromErrno(errno));
+  }
+  HostAddress local = HasLocalAddress() ? LocalAddress() : AnyAddress(v6);
+  SetPort(local, static_cast<uint16_t>(m_localPort));
+  if (bind(fd, local.get(), local.length) != 0) return fail(SocketErrorFromErrno(errno));
+  if (const int32_t code = ApplySocketOptions(); code != 0) return fail(code);
+  if (!v6 && setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one) != 0) {
+    return fail(SocketErrorFromErrno(errno));
+  }
+  if (m_useConnection) {
+    HostAddress remote = m_remoteAddress;
+    SetPort(remote, static_cast<uint16_t>(m_remotePort));
+    if (connect(fd, remote.get(), remote.length) != 0 && errno != EINPROGRESS &&
+        errno != EWOULDBLOCK) {
+      return fail(SocketErrorFromErrno(errno));
+    }
+    if (QOSTrafficType() != 0) {
+      if (const int32_t code = SetUpQOS(); code != 0) return fail(code);
+    }
+  }
+  if (WSAAsyncSelect(fd, Window(), kSocketMessage, FD_READ | FD_WRITE) != 0) {
+    return fail(SocketErrorFromErrno(errno));
+  }
+  return 0;
+}
+
+int32_t UDPPort::ApplySocketOptions() {
+  auto set = [this](int level, int option, int32_t value) {
+    if (setsockopt(m_socket, level, option, &value, sizeof value) != 0) {
+      return SocketErrorFromErrno(errno);
+    }
+    return 0;
+  };
+  const bool v6 = UseIPv6();
+  int32_t code = 0;
+  if (InBufferSize() > 0 && (code = set(SOL_SOCKET, SO_RCVBUF, InBufferSize())) != 0) return code;
+  if (OutBufferSize() > 0 && (code = set(SOL_SOCKET, SO_SNDBUF, OutBufferSize())) != 0) return code;
+  if (m_timeToLive > 0) {
+    code = v6 ? set(IPPROTO_IPV6, IPV6_UNICAST_HOPS, m_timeToLive)
+              : set(IPPROTO_IP, IP_TTL, m_timeToLive);
+    if (code != 0) return code;
+  }
+  if (!v6 && m_qosFlags != 0 && (code = set(IPPROTO_IP, IP_TOS, m_qosFlags)) != 0) return code;
+  return 0;
+}
+
+int32_t UDPPort::SetUpQOS() {
+  const int priority = TrafficPriority(QOSTrafficType());
+  if (setsockopt(m_socket, SOL_SOCKET, SO_PRIORITY, &priority, sizeof priority) != 0) {
+    SetLastErrorText(HexErrorText("Could not set QOS parameters on socket", errno));
+    return 308;
+  }
+  return 0;
+}
+
+int32_t UDPPort::Close() {
+  if (m_socket < 0) return 0;
+  if (m_reading) {
+    m_closeDeferred = true;
+    return 0;
+  }
+  ReadDatagrams();  // what is already waiting still reaches DataIn
+  if (m_socket >= 0) CloseNow();
+  return 0;
+}
+
+void UDPPort::CloseNow() {
+  WSAAsyncSelect(m_socket, Window(), 0, 0);
+  close(m_socket);
+  m_socket = -1;
+  ClearLastError();
+}
+
+int32_t UDPPort::Send(const uint8_t* data, size_t length) {
+  if (m_socket < 0) {
+    SetLastErrorText("The control must be Active for this operation.");
+    return 109;
+  }
+  if (length == 0) return 0;
+  if (m_remotePort == 0) {
+    SetLastErrorText("RemotePort can't be zero. Please specify a valid service port number.");
+    return 116;
+  }
+  ssize_t sent;
+  if (m_useConnection) {
+    sent = send(m_socket, data, length, MSG_NOSIGNAL);
+  } else {
+    HostAddress remote = m_remoteAddress;
+    SetPort(remote, static_cast<uint16_t>(m_remotePort));
+    sent = sendto(m_socket, data, length, MSG_NOSIGNAL, remote.get(), remote.length);
+  }
+  if (sent < 0) return DatagramError(errno);
+  if (!AbsoluteTimeout()) StartTimer();
+  return 0;
+}
+
+ssize_t UDPPort::ReadOne(HostAddress& source) {
+  iovec iov{m_buffer.data(), m_buffer.size()};
+  msghdr header{};
+  header.msg_iov = &iov;
+  header.msg_iovlen = 1;
+  if (!m_useConnection) {
+    header.msg_name = &source.storage;
+    header.msg_namelen = sizeof source.storage;
+  }
+  alignas(cmsghdr) char control[256];
+  if (m_captureIPPacketInfo) {
+    header.msg_control = control;
+    header.msg_controllen = sizeof control;
+  }
+  const ssize_t n = recvmsg(m_socket, &header, 0);
+  if (n < 0) return n;
+  source.length = header.msg_namelen;
+  for (cmsghdr* c = m_captureIPPacketInfo ? CMSG_FIRSTHDR(&header) : nullptr; c != nullptr;
+       c = CMSG_NXTHDR(&header, c)) {
+    char text[INET6_ADDRSTRLEN] = "";
+    if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
+      in_pktinfo info;
+      std::memcpy(&info, CMSG_DATA(c), sizeof info);
+      m_destinationAddress = inet_ntop(AF_INET, &info.ipi_addr, text, sizeof text);
+    } else if (c->cmsg_level == IPPROTO_IPV6 && c->cmsg_type == IPV6_PKTINFO) {
+      in6_pktinfo info;
+      std::memcpy(&info, CMSG_DATA(c), sizeof info);
+      m_destinationAddress = inet_ntop(AF_INET6, &info.ipi6_addr, text, sizeof text);
+    }
+  }
+  return n;
+}
+
+void UDPPort::ReadDatagrams() {
+  if (m_reading || m_socket < 0) return;
+  m_reading = true;
+  while (m_socket >= 0 && !m_closeDeferred) {
+    HostAddress source;
+    const ssize_t n = ReadOne(source);
+    if (n < 0) {
+      const int err = errno;
+      if (err == EAGAIN || err == EWOULDBLOCK || err == ENOTSOCK || err == EBADF || err == EINTR) {
+        break;
+      }
+      const int32_t code = DatagramError(err);
+      Error(code, code == 10054 ? "Destination unreachable (service unavailable?)."
+                                : "Winsock error in recv()");
+      break;
+    }
+    if (n == 0) break;
+    if (!AbsoluteTimeout()) StartTimer();
+    if (m_useConnection) {
+      DataIn(m_buffer.data(), static_cast<size_t>(n), AddressText(m_remoteAddress.get()),
+             static_cast<uint16_t>(m_remotePort));
+    } else {
+      DataIn(m_buffer.data(), static_cast<size_t>(n), AddressText(source.get()),
+             PortOf(source.get()));
+    }
+  }
+  m_reading = false;
+  if (m_closeDeferred) {
+    m_closeDeferred = false;
+    if (m_socket >= 0) CloseNow();
+  }
+}
+
+LRESULT UDPPort::WindowProc(uint32_t msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != kSocketMessage) return SocketCore::WindowProc(msg, wParam, lParam);
+  if (m_socket < 0 || static_cast<int>(wParam) != m_socket) return 0;  // a closed socket's
+  switch (WSAGETSELECTEVENT(lParam)) {
+    case FD_READ:
+      ReadDatagrams();
+      break;
+    case FD_WRITE:
+      ReadyToSend();
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+bool UDPPort::DoEvents(uint32_t w) {
+  if (m_pumpDataInDoEvents || !IsWindow(Window())) ReadDatagrams();
+  return SocketCore::DoEvents(w);
+}
+
+// This engine's event sink knows only the Error event: a datagram or the
+// socket's readiness go no further than the layer above.
+void UDPPort::DataIn(const uint8_t*, size_t, const std::string&, uint16_t) {}
+void UDPPort::ReadyToSend() {}
+
+std::string UDPPort::BoundAddressText() const {
+  sockaddr_storage bound{};
+  socklen_t length = sizeof bound;
+  if (getsockname(m_socket, reinterpret_cast<sockaddr*>(&bound), &length) != 0) return {};
+  return AddressText(reinterpret_cast<const sockaddr*>(&bound));
+}
+
+int32_t UDPPort::BoundPort() const {
+  sockaddr_storage bound{};
+  socklen_t length = sizeof bound;
+  if (getsockname(m_socket, reinterpret_cast<sockaddr*>(&bound), &length) != 0) return 0;
+  return PortOf(reinterpret_cast<const sockaddr*>(&bound));
+}
+
+std::string UDPPort::GetLocalHost() {
+  if (m_socket >= 0) return BoundAddressText();
+  return SocketCore::GetLocalHost();
+}
+
+int32_t UDPPort::SetLocalHost(const std::string& host) {
+  if (m_socket >= 0) {
+    SetLastErrorText("Cannot change LocalHost while the control is Active.");
+    return 107;
+  }
+  return SocketCore::SetLocalHost(host);
+}
+
+int32_t UDPPort::SetRemoteHost(const std::string& host) {
+  if (m_socket >= 0 && m_useConnection) {
+    SetLastErrorText(
+        "Cannot change RemoteHost when UseConnection is set and the control is Active.");
+    return 114;
+  }
+  ClearLastError();
+  if (host.empty()) {
+    m_remoteAddress = AnyAddress(UseIPv6());
+    return 0;
+  }
+  if (host == "255.255.255.255") {
+    m_remoteAddress = BroadcastAddress();
+    return 0;
+  }
+  HostAddress address;
+  const int32_t code = LookupHost(host, UseIPv6(), address);
+  if (code == 0) m_remoteAddress = address;
+  return code;
+}
+
+int32_t UDPPort::SetRemotePort(int32_t port) {
+  if (m_socket >= 0 && m_useConnection) {
+    SetLastErrorText(
+        "Cannot change RemotePort when UseConnection is set and the control is Active.");
+    return 115;
+  }
+  m_remotePort = port;
+  return 0;
+}
+
+int32_t UDPPort::SetUseConnection(bool use) {
+  if (m_socket >= 0) {
+    SetLastErrorText("Cannot change UseConnection option while the control is Active.");
+    return 117;
+  }
+  m_useConnection = use;
+  return 0;
+}
+
+int32_t UDPPort::ConfigHandler(const ConfigRequest& request, std::string& answer) {
+  const std::string& name = request.name;
+  auto flag = [&](bool& value) {
+    if (request.change)
+      value = ConfigFlag(request.value);
+    else
+      answer = FlagText(value);
+    return 0;
+  };
+  // A socket option that is applied at once while the socket is open.
+  auto option = [&](int32_t& value) {
+    if (!request.change) {
+      answer = std::to_string(value);
+      return 0;
+    }
+    value = ConfigNumber(request.value);
+    return m_socket >= 0 ? ApplySocketOptions() : 0;
+  };
+  if (SameName(name, "UseConnection")) {
+    if (request.change) return SetUseConnection(ConfigFlag(request.value));
+    answer = FlagText(m_useConnection);
+    return 0;
+  }
+  if (SameName(name, "LocalPort")) {
+    if (!request.change) {
+      answer = std::to_string(m_socket >= 0 ? BoundPort() : m_localPort);
+      return 0;
+    }
+    if (m_socket >= 0) {
+      SetLastErrorText("You cannot change the LocalPort while the control is Active.");
+      return 106;
+    }
+    m_localPort = ConfigNumber(request.value);
+    return 0;
+  }
+  if (SameName(name, "ShareLocalPort")) return flag(m_shareLocalPort);
+  if (SameName(name, "MaxPacketSize")) {
+    if (!request.change) {
+      answer = std::to_string(m_buffer.size());
+      return 0;
+    }
+    if (m_socket >= 0) {
+      SetLastErrorText("Cannot change the MaxPacketSize while control is Active.");
+      return 112;
+    }
+    const int32_t size = std::min(ConfigNumber(request.value), kLargestPacketSize);
+    if (size <= 0) return 200;  // no buffer of that size can be had
+    try {
+      std::vector<uint8_t>(static_cast<size_t>(size)).swap(m_buffer);
+    } catch (const std::bad_alloc&) {
+      return 200;
+    }
+    return 0;
+  }
+  if (SameName(name, "InBufferSize") || SameName(name, "OutBufferSize")) {
+    int32_t value = SameName(name, "InBufferSize") ? InBufferSize() : OutBufferSize();
+    if (!request.change) return option(value);
+    value = ConfigNumber(request.value);
+    if (SameName(name, "InBufferSize"))
+      SetInBufferSize(value);
+    else
+      SetOutBufferSize(value);
+    return m_socket >= 0 ? ApplySocketOptions() : 0;
+  }
+  if (SameName(name, "TimeToLive") || SameName(name, "TTL")) return option(m_timeToLive);
+  if (SameName(name, "QOSFlags")) return option(m_qosFlags);
+  if (SameName(name, "CaptureIPPacketInfo")) return flag(m_captureIPPacketInfo);
+  if (!request.change && SameName(name, "DestinationAddress")) {
+    answer = m_destinationAddress;
+    return 0;
+  }
+  if (!request.change && SameName(name, "SocketHandle")) {
+    answer = std::to_string(m_socket);
+    return 0;
+  }
+  if (SameName(name, "PumpDataInDoEvents")) return flag(m_pumpDataInDoEvents);
+  return SocketCore::ConfigHandler(request, answer);
+}
+
+}  // namespace netclockengine
