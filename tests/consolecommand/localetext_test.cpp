@@ -1,0 +1,61 @@
+#include "localetext.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+
+using chronalt::console::decodeLocaleText;
+
+namespace {
+
+class LocaleScope {
+ public:
+  explicit LocaleScope(const char* name) : saved_(std::setlocale(LC_CTYPE, nullptr)) {
+    ok_ = std::setlocale(LC_CTYPE, name) != nullptr;
+  }
+  ~LocaleScope() { std::setlocale(LC_CTYPE, saved_.c_str()); }
+  bool ok() const { return ok_; }
+
+ private:
+  std::string saved_;
+  bool ok_ = false;
+};
+
+const std::string kReplacement = "\xEF\xBF\xBD";
+
+TEST(DecodeLocaleText, Utf8LocaleKeepsValidTextAndReplacesInvalidBytes) {
+  LocaleScope locale("C.UTF-8");
+  ASSERT_TRUE(locale.ok());
+  EXPECT_EQ(decodeLocaleText("plain"), "plain");
+  EXPECT_EQ(decodeLocaleText("Gr\xC3\xBC\xC3\x9F"
+                             "e \xE2\x82\xAC \xF0\x9F\x95\x90"),
+            "Gr\xC3\xBC\xC3\x9F"
+            "e \xE2\x82\xAC \xF0\x9F\x95\x90");
+  EXPECT_EQ(decodeLocaleText("a\xFF"
+                             "b"),
+            "a" + kReplacement + "b");
+  EXPECT_EQ(decodeLocaleText("\xC0\xAF"), kReplacement + kReplacement);  // overlong '/'
+  EXPECT_EQ(decodeLocaleText("\xED\xA0\x80x"), kReplacement + kReplacement + kReplacement + "x");
+  EXPECT_EQ(decodeLocaleText("cut \xE2\x82"), "cut " + kReplacement + kReplacement);
+  EXPECT_EQ(decodeLocaleText("\x80\x80"), kReplacement + kReplacement);
+}
+
+TEST(DecodeLocaleText, AsciiLocaleReplacesEveryHighByte) {
+  LocaleScope locale("C");
+  ASSERT_TRUE(locale.ok());
+  EXPECT_EQ(decodeLocaleText("ok \x7F"), "ok \x7F");
+  std::string out = decodeLocaleText("\xC3\xA9");
+  EXPECT_TRUE(out == kReplacement + kReplacement || out == "\xC3\x83\xC2\xA9") << out;
+}
+
+TEST(DecodeLocaleText, SurvivesEveryByteValue) {
+  LocaleScope locale("C.UTF-8");
+  ASSERT_TRUE(locale.ok());
+  std::string all;
+  for (int i = 1; i < 256; ++i) all += static_cast<char>(i);
+  std::string out = decodeLocaleText(all + all);
+  EXPECT_EQ(out.substr(0, 127), all.substr(0, 127));
+}
+
+}  // namespace
