@@ -129,7 +129,8 @@ uint32_t MsgWaitForMultipleObjects(uint32_t count, const int* handles, bool wait
 // Registers a socket of the calling thread for notifications to the window
 // (events 0 cancels). The socket becomes non-blocking. FD_WRITE is posted once
 // on registration; FD_READ whenever the socket is readable and no read
-// notification of it is queued or being dispatched. Cancelling drops the
+// notification of it is queued or being dispatched (so its handler reads
+// until the socket would block, or it is notified again). Cancelling drops the
 // socket's queued notifications. 0 on success, else -1 with errno set.
 int WSAAsyncSelect(int socket, HWND hwnd, uint32_t msg, long events);
 
