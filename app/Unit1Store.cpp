@@ -1,0 +1,34 @@
+// The poll interval store: the time service's SpecialPollInterval in the
+// system hive. A registry wrapper lives for one read or write only.
+
+#include "Unit1.h"
+#include "messages.h"
+
+int32_t ReadRegInteger(HKEY RootKey, const std::string& Key, const std::string& Name) {
+  try {
+    TRegistry Reg(KEY_ALL_ACCESS);
+    Reg.RootKey = RootKey;
+    Reg.OpenKeyReadOnly(Key);
+    return Reg.ReadInteger(Name);
+  } catch (const std::exception&) {
+    // Missing key or value, another type, no access: all read as 0.
+    return 0;
+  }
+}
+
+void WriteRegInteger(HKEY RootKey, const std::string& Key, const std::string& Name, int32_t Value) {
+  TRegistry Reg(KEY_ALL_ACCESS);
+  Reg.RootKey = RootKey;
+  Reg.OpenKey(Key, true);
+  try {
+    Reg.WriteInteger(Name, Value);
+  } catch (const std::exception&) {
+    ShowMessage("Insuffient Access Rights");
+  }
+  Reg.CloseKey();
+}
+
+int32_t TForm1::ReadPollInterval() {
+  const int32_t Interval = ReadRegInteger(HKEY_LOCAL_MACHINE, kPollIntervalKey, kPollIntervalValue);
+  return Interval >= 1 ? Interval : kDefaultPollInterval;
+}

@@ -1,0 +1,155 @@
+// The poll interval store over the hive: what ReadPollInterval makes of what
+// is stored, and what WriteRegInteger stores or reports.
+
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <map>
+
+#include "window_fixture.h"
+
+namespace chronalt::test {
+namespace {
+
+// Takes the file-permission overrides out of the effective set while it
+// lives, so root is refused like any user where the permissions say no.
+class NoPermissionOverride {
+ public:
+  NoPermissionOverride() {
+    if (readCaps(saved_)) {
+      Caps reduced = saved_;
+      for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+        reduced.data[cap / 32].effective &= ~(1u << (cap % 32));
+      }
+      active_ = writeCaps(reduced);
+    }
+  }
+  ~NoPermissionOverride() {
+    if (active_) writeCaps(saved_);
+  }
+
+ private:
+  struct Caps {
+    __user_cap_header_struct header;
+    __user_cap_data_struct data[2];
+  };
+  static bool readCaps(Caps& caps) {
+    caps.header = {_LINUX_CAPABILITY_VERSION_3, 0};
+    return syscall(SYS_capget, &caps.header, caps.data) == 0;
+  }
+  static bool writeCaps(Caps& caps) {
+    caps.header = {_LINUX_CAPABILITY_VERSION_3, 0};
+    return syscall(SYS_capset, &caps.header, caps.data) == 0;
+  }
+  Caps saved_{};
+  bool active_ = false;
+};
+
+class StoreTest : public WindowTest {
+ protected:
+  static void store(const std::function<void(TRegistry&)>& write) {
+    TRegistry reg;
+    reg.RootKey = HKEY_LOCAL_MACHINE;
+    ASSERT_TRUE(reg.OpenKey(kPollIntervalKey, true));
+    write(reg);
+  }
+
+  // Every file of the hive folder with its bytes.
+  std::map<QString, QByteArray> hiveFiles() const {
+    std::map<QString, QByteArray> files;
+    QDirIterator it(QString::fromStdString(hivePath()), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      QFile file(it.next());
+      if (file.open(QIODevice::ReadOnly)) files[file.fileName()] = file.readAll();
+    }
+    return files;
+  }
+
+  bool hiveContains(const char* text) const {
+    for (const auto& [name, bytes] : hiveFiles()) {
+      if (bytes.contains(text)) return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(StoreTest, ReadPollIntervalFallsBackToOneWeek) {
+  createForm();
+  EXPECT_EQ(form->ReadPollInterval(), 604800) << "nothing stored";
+
+  struct Case {
+    const char* what;
+    std::function<void(TRegistry&)> write;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"zero", [](TRegistry& r) { r.WriteInteger(kPollIntervalValue, 0); }, 604800},
+      {"4294967295 reads as -1", [](TRegistry& r) { r.WriteInteger(kPollIntervalValue, -1); },
+       604800},
+      {"2147483648 reads as negative",
+       [](TRegistry& r) { r.WriteInteger(kPollIntervalValue, INT32_MIN); }, 604800},
+      {"a string", [](TRegistry& r) { r.WriteString(kPollIntervalValue, "900"); }, 604800},
+      {"one second", [](TRegistry& r) { r.WriteInteger(kPollIntervalValue, 1); }, 1},
+      {"the largest", [](TRegistry& r) { r.WriteInteger(kPollIntervalValue, INT32_MAX); },
+       INT32_MAX},
+      {"fifteen minutes", [](TRegistry& r) { r.WriteInteger(kPollIntervalValue, 900); }, 900},
+  };
+  for (const Case& c : cases) {
+    store(c.write);
+    EXPECT_EQ(form->ReadPollInterval(), c.expected) << c.what;
+  }
+}
+
+TEST_F(StoreTest, ReadRegIntegerGivesZeroForAnythingMissing) {
+  EXPECT_EQ(ReadRegInteger(HKEY_LOCAL_MACHINE, kPollIntervalKey, kPollIntervalValue), 0);
+  store([](TRegistry& r) { r.WriteInteger("Other", 5); });
+  EXPECT_EQ(ReadRegInteger(HKEY_LOCAL_MACHINE, kPollIntervalKey, kPollIntervalValue), 0);
+  EXPECT_EQ(ReadRegInteger(HKEY_LOCAL_MACHINE, "System\\No\\Such\\Key", "Other"), 0);
+  EXPECT_EQ(ReadRegInteger(HKEY_LOCAL_MACHINE, kPollIntervalKey, "Other"), 5);
+}
+
+TEST_F(StoreTest, WriteCreatesTheKeyAndStoresTheTwosComplementPattern) {
+  createForm();
+  WriteRegInteger(HKEY_LOCAL_MACHINE, kPollIntervalKey, kPollIntervalValue, 604800);
+  EXPECT_EQ(ReadRegInteger(HKEY_LOCAL_MACHINE, kPollIntervalKey, kPollIntervalValue), 604800);
+
+  WriteRegInteger(HKEY_LOCAL_MACHINE, kPollIntervalKey, kPollIntervalValue, -5);
+  EXPECT_TRUE(hiveContains("\"SpecialPollInterval\"=dword:fffffffb"));
+  EXPECT_EQ(ReadRegInteger(HKEY_LOCAL_MACHINE, kPollIntervalKey, kPollIntervalValue), -5);
+  EXPECT_EQ(form->ReadPollInterval(), 604800);
+
+  WriteRegInteger(HKEY_LOCAL_MACHINE, kPollIntervalKey, kPollIntervalValue, 0);
+  EXPECT_TRUE(hiveContains("\"SpecialPollInterval\"=dword:00000000"));
+  EXPECT_EQ(form->ReadPollInterval(), 604800);
+  EXPECT_TRUE(boxes.empty()) << "a write that works says nothing";
+}
+
+TEST_F(StoreTest, WriteWithoutRightsSaysSoAndLeavesTheHiveAlone) {
+  store([](TRegistry& r) { r.WriteInteger(kPollIntervalValue, 900); });
+  const auto before = hiveFiles();
+  ASSERT_FALSE(before.empty());
+
+  const std::string dir = hivePath();
+  ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+  for (const auto& [name, bytes] : before) chmod(name.toLocal8Bit().constData(), 0444);
+  {
+    NoPermissionOverride refused;
+    WriteRegInteger(HKEY_LOCAL_MACHINE, kPollIntervalKey, kPollIntervalValue, 60);
+  }
+  chmod(dir.c_str(), 0755);
+
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].kind, forms::MessageBoxRequest::Kind::Message);
+  EXPECT_EQ(boxes[0].text, "Insuffient Access Rights");
+  EXPECT_EQ(boxes[0].caption, forms::applicationTitle());
+  EXPECT_EQ(hiveFiles(), before);
+  EXPECT_EQ(ReadRegInteger(HKEY_LOCAL_MACHINE, kPollIntervalKey, kPollIntervalValue), 900);
+}
+
+}  // namespace
+}  // namespace chronalt::test

@@ -1,0 +1,66 @@
+#pragma once
+// Shared set-up of the window tests: a private hive folder, a fixed time
+// zone, the message boxes recorded instead of shown, and helpers to build
+// the window and find its controls.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Unit1.h"
+#include "messages.h"
+
+namespace chronalt::test {
+
+class WindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(hive_.isValid());
+    setenv("CHRONALT_HIVE_DIR", hive_.path().toLocal8Bit().constData(), 1);
+    useTimeZone("EST5EDT,M3.2.0,M11.1.0");
+    previous_ = forms::setMessagePresenter(
+        [this](const forms::MessageBoxRequest& request) { boxes.push_back(request); });
+  }
+
+  void TearDown() override {
+    form.reset();
+    forms::setMessagePresenter(previous_);
+  }
+
+  static void useTimeZone(const char* tz) {
+    setenv("TZ", tz, 1);
+    tzset();
+  }
+
+  TForm1& createForm() {
+    form = std::make_unique<TForm1>();
+    return *form;
+  }
+
+  template <typename T = QWidget>
+  T* control(const char* name) {
+    T* found = form->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+  }
+
+  std::string text(const char* name) { return control<QLabel>(name)->text().toStdString(); }
+
+  std::string hivePath() const { return hive_.path().toStdString(); }
+
+  std::vector<forms::MessageBoxRequest> boxes;
+  std::unique_ptr<TForm1> form;
+
+ private:
+  QTemporaryDir hive_;
+  forms::MessagePresenter previous_;
+};
+
+}  // namespace chronalt::test

@@ -1,0 +1,307 @@
+// The window as it stands after creation: design, FormCreate, the clocks and
+// the page change.
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTest>
+
+#include "designfont.h"
+#include "window_fixture.h"
+
+namespace chronalt::test {
+namespace {
+
+using forms::Edit;
+
+TEST_F(WindowTest, FormCreateLeavesTheFirstPageSecondsAndTheDefaultInterval) {
+  createForm();
+  EXPECT_EQ(form->PageControl1->currentIndex(), 0);
+  EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet2);
+
+  auto* units = control<QComboBox>("cboInterval");
+  ASSERT_EQ(units->count(), 4);
+  EXPECT_EQ(units->itemText(0), "seconds");
+  EXPECT_EQ(units->itemText(1), "minutes");
+  EXPECT_EQ(units->itemText(2), "hours");
+  EXPECT_EQ(units->itemText(3), "days");
+  EXPECT_EQ(units->currentIndex(), 0);
+
+  auto* interval = control<Edit>("edInterval");
+  EXPECT_EQ(interval->text(), "604800");
+  EXPECT_EQ(interval->Tag, 604800);
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(WindowTest, FormCreateShowsTheStoredInterval) {
+  {
+    TRegistry reg;
+    reg.RootKey = HKEY_LOCAL_MACHINE;
+    ASSERT_TRUE(reg.OpenKey(kPollIntervalKey, true));
+    reg.WriteInteger(kPollIntervalValue, 900);
+  }
+  createForm();
+  EXPECT_EQ(form->edInterval->text(), "900");
+  EXPECT_EQ(form->edInterval->Tag, 900);
+}
+
+TEST_F(WindowTest, ClockLabelsAreFilledBeforeTheFirstTick) {
+  createForm();
+  // The timer runs from creation but has not ticked yet.
+  EXPECT_TRUE(form->Timer1->isActive());
+  EXPECT_EQ(form->Timer1->interval(), 1000);
+  EXPECT_EQ(form->Timer1->timerType(), Qt::PreciseTimer);
+  EXPECT_NE(text("lblLocal"), "lblLocal");
+  EXPECT_NE(text("lblSystemUtc"), "lblSystemUtc");
+  EXPECT_FALSE(text("lblLocal").empty());
+  EXPECT_FALSE(text("lblSystemUtc").empty());
+}
+
+TEST_F(WindowTest, TimerTickRewritesTheClockLabels) {
+  createForm();
+  form->lblLocal->setText("stale");
+  form->lblSystemUtc->setText("stale");
+  QSignalSpy ticks(form->Timer1, &QTimer::timeout);
+  ASSERT_TRUE(ticks.wait(3000));
+  EXPECT_NE(text("lblLocal"), "stale");
+  EXPECT_NE(text("lblSystemUtc"), "stale");
+}
+
+TEST_F(WindowTest, LocalClockShowsTheDateAloneAtExactlyMidnight) {
+  createForm();
+  struct Case {
+    TDateTime local;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {EncodeDate(2024, 3, 10), "03/10/2024"},
+      {EncodeDate(2024, 3, 10) + EncodeTime(0, 0, 0, 1), "03/10/2024 12:00:00 AM"},
+      {EncodeDate(2024, 3, 9) + EncodeTime(23, 59, 59, 999), "03/09/2024 11:59:59 PM"},
+  };
+  for (const Case& c : cases) {
+    static TDateTime fixed;
+    fixed = c.local;
+    rtl::setNowSource([] { return fixed; });
+    form->Timer1Timer(nullptr);
+    rtl::setNowSource(nullptr);
+    EXPECT_EQ(text("lblLocal"), c.shown);
+  }
+}
+
+TEST_F(WindowTest, DesignTextsAreKeptExactly) {
+  createForm();
+  EXPECT_EQ(form->windowTitle(), "Chronalt v3.5");
+  const std::pair<const char*, const char*> texts[] = {
+      {"Label1", "Chronalt v3.5"},
+      {"Label26", "Current Settings in Windows"},
+      {"Label14", "Local Time Now"},
+      {"Label13", "Current UTC"},
+      {"Label12", "Currently in"},
+      {"Label11", "Standard Time Zone Name"},
+      {"Label10", "Standard Time Zone Date"},
+      {"Label9", "Standard Time Zone Bias"},
+      {"Label8", "Daylight Time Zone Name"},
+      {"Label6", "Daylight Time Zone Date"},
+      {"Label7", "Daylight Time Zone Bias"},
+      {"Label5", "Unadjusted UTC Bias"},
+      {"Label3",
+       "By default the Windows Time Service synchronizes with the time server once a week "
+       "(every 604800 seconds)"},
+      {"Label4",
+       "The synchronization interval can be changed to match your particular requirements"},
+      {"Label15",
+       "Should you be experiencing problems with the Windows Time Service, it may no longer be "
+       "installed correctly.  The following button steps will likely correct the issue.  "},
+      {"Label16", "1."},
+      {"Label20", "5."},
+      {"Label27",
+       "If your time service is still not working correctly, it may be due to a windows bug "
+       ".... visit this support page for for a step-by-step guide"},
+      {"Label28", "Advanced time-server trouble-shooting"},
+      {"Label21", " "},
+      {"Label25",
+       "This software is designed for use with Microsoft Windows 2000,  XP, Vista, Win7, and "
+       "Win8. Administration rights are required."},
+      {"Label24", "Visit us at:"},
+  };
+  for (const auto& [name, caption] : texts) EXPECT_EQ(text(name), caption) << name;
+
+  const std::pair<const char*, const char*> buttons[] = {
+      {"Button3", "Change ..."},
+      {"btnApply", "Apply"},
+      {"Button2", "&Sync Now"},
+      {"btnStopService", "Stop Service"},
+      {"btnUnregister", "Unregister"},
+      {"btnRegister", "Register"},
+      {"btnStartService", "Start Service"},
+      {"btnSync", "Sync Time"},
+  };
+  for (const auto& [name, caption] : buttons) {
+    EXPECT_EQ(control<QPushButton>(name)->text().toStdString(), caption) << name;
+  }
+
+  const char* pages[] = {"Current Settings", "Synchronization Interval", "Repair Service", "About"};
+  const char* sheets[] = {"TabSheet2", "TabSheet1", "TabSheet3", "TabSheet4"};
+  ASSERT_EQ(form->PageControl1->count(), 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(form->PageControl1->tabText(i).toStdString(), pages[i]);
+    EXPECT_EQ(form->PageControl1->widget(i)->objectName().toStdString(), sheets[i]);
+  }
+}
+
+TEST_F(WindowTest, ValueLabelsNotWrittenKeepTheirNamesAndMemosStartEmpty) {
+  createForm();
+  // Everything on the first page is filled; the memos wait for their commands.
+  for (const char* name : {"lblCurrentMode", "lblStdName", "lblStdDate", "lblStdBias", "lblDLname",
+                           "lblDlDate", "lblDlBias", "lblUtcBias"}) {
+    EXPECT_NE(text(name), name);
+  }
+  EXPECT_TRUE(control<QPlainTextEdit>("Memo1")->toPlainText().isEmpty());
+  EXPECT_TRUE(control<QPlainTextEdit>("Memo2")->toPlainText().isEmpty());
+}
+
+TEST_F(WindowTest, ControlsSitWhereTheDesignPutsThem) {
+  createForm();
+  EXPECT_EQ(form->size(), QSize(436, 465));
+  EXPECT_EQ(form->minimumSize(), form->maximumSize());
+  const std::pair<const char*, QRect> places[] = {
+      {"Image1", {16, 16, 32, 32}},         {"PageControl1", {8, 56, 422, 401}},
+      {"lblLocal", {261, 49, 136, 13}},     {"Label11", {12, 122, 200, 13}},
+      {"lblStdName", {261, 125, 136, 13}},  {"lblUtcBias", {261, 262, 136, 13}},
+      {"Image3", {12, 11, 24, 24}},         {"Button3", {322, 296, 75, 25}},
+      {"Image4", {16, 24, 24, 24}},         {"Label3", {56, 24, 337, 41}},
+      {"edInterval", {16, 124, 121, 21}},   {"cboInterval", {143, 124, 169, 21}},
+      {"btnApply", {318, 122, 75, 24}},     {"Memo1", {16, 174, 296, 75}},
+      {"Button2", {318, 171, 75, 25}},      {"Label15", {56, 8, 345, 48}},
+      {"btnStopService", {24, 70, 85, 25}}, {"btnSync", {24, 194, 85, 25}},
+      {"Memo2", {120, 64, 281, 169}},       {"Label27", {24, 248, 350, 33}},
+      {"Image5", {24, 16, 24, 24}},         {"Label21", {72, 16, 321, 81}},
+      {"Image6", {24, 159, 315, 42}},       {"Label22", {24, 224, 361, 65}},
+  };
+  for (const auto& [name, place] : places) {
+    EXPECT_EQ(control(name)->geometry(), place) << name;
+  }
+  // Labels that size themselves keep their design corner; Label23 is
+  // right-aligned and keeps its right edge.
+  EXPECT_EQ(control("Label1")->pos(), QPoint(56, 14));
+  EXPECT_EQ(control("Label2")->pos(), QPoint(56, 29));
+  EXPECT_EQ(control("Label28")->pos(), QPoint(24, 287));
+  EXPECT_EQ(control("Label19")->pos(), QPoint(5, 169));
+  EXPECT_EQ(control("Label23")->geometry().right(), 257 + 128 - 1);
+  EXPECT_EQ(control("Label23")->y(), 295);
+  // Each page's controls sit on their page.
+  EXPECT_EQ(control("Memo2")->parentWidget(), form->TabSheet3);
+  EXPECT_EQ(control("Label23")->parentWidget(), form->TabSheet4);
+}
+
+TEST_F(WindowTest, FontsAlignmentAndLinkStyle) {
+  createForm();
+  EXPECT_EQ(form->font().pixelSize(), 11);
+  if (forms::tahomaAvailable()) EXPECT_EQ(QFontInfo(form->font()).family(), "Tahoma");
+  EXPECT_TRUE(control("Label1")->font().bold());
+  EXPECT_FALSE(control("Label14")->font().bold());
+  EXPECT_TRUE(control<QLabel>("lblLocal")->alignment() & Qt::AlignRight);
+  EXPECT_TRUE(control<QLabel>("Label23")->alignment() & Qt::AlignRight);
+  EXPECT_TRUE(control<QLabel>("Label15")->wordWrap());
+  for (const char* name : {"Label2", "Label28", "Label23"}) {
+    QWidget* link = control(name);
+    EXPECT_TRUE(link->font().underline()) << name;
+    EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(0, 128, 255)) << name;
+    EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor) << name;
+  }
+  EXPECT_EQ(control("Image6")->cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_FALSE(control("Image6")->grab().toImage().isNull());
+}
+
+TEST_F(WindowTest, WindowHasCloseButtonOnly) {
+  createForm();
+  const Qt::WindowFlags flags = form->windowFlags();
+  EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+  EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+  EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+  EXPECT_FALSE(flags & Qt::WindowContextHelpButtonHint);
+}
+
+QWidget* tabFrom(QWidget* start) {
+  start->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  return QApplication::focusWidget();
+}
+
+TEST_F(WindowTest, TabOrderFollowsTheDesignOnEachPage) {
+  createForm();
+  form->show();
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  QTabBar* tabs = form->PageControl1->tabBar();
+
+  EXPECT_EQ(tabFrom(tabs), form->Button3);
+  EXPECT_EQ(tabFrom(form->Button3), tabs);
+
+  form->PageControl1->setCurrentIndex(1);
+  QWidget* page2[] = {
+      tabs, form->Button2, form->cboInterval, form->edInterval, form->Memo1, form->btnApply, tabs};
+  for (size_t i = 0; i + 1 < std::size(page2); ++i) {
+    EXPECT_EQ(tabFrom(page2[i]), page2[i + 1]) << i;
+  }
+
+  form->PageControl1->setCurrentIndex(2);
+  QWidget* page3[] = {tabs,
+                      form->Memo2,
+                      form->btnStopService,
+                      form->btnUnregister,
+                      form->btnRegister,
+                      form->btnStartService,
+                      form->btnSync,
+                      tabs};
+  for (size_t i = 0; i + 1 < std::size(page3); ++i) {
+    EXPECT_EQ(tabFrom(page3[i]), page3[i + 1]) << i;
+  }
+}
+
+TEST_F(WindowTest, EnteringTheIntervalPageReloadsTheHeldValueOnly) {
+  createForm();
+  form->edInterval->setText("12");
+  form->cboInterval->setCurrentIndex(1);
+  {
+    TRegistry reg;
+    reg.RootKey = HKEY_LOCAL_MACHINE;
+    ASSERT_TRUE(reg.OpenKey(kPollIntervalKey, true));
+    reg.WriteInteger(kPollIntervalValue, 3600);
+  }
+  // Another page first: nothing happens there.
+  form->PageControl1->setCurrentIndex(2);
+  EXPECT_EQ(form->edInterval->Tag, 604800);
+  form->PageControl1->setCurrentIndex(1);
+  EXPECT_EQ(form->edInterval->Tag, 3600);
+  EXPECT_EQ(form->edInterval->text(), "12");
+  EXPECT_EQ(form->cboInterval->currentIndex(), 1);
+}
+
+TEST_F(WindowTest, PageChangeByTheUserRunsTheHandler) {
+  createForm();
+  form->show();
+  {
+    TRegistry reg;
+    reg.RootKey = HKEY_LOCAL_MACHINE;
+    ASSERT_TRUE(reg.OpenKey(kPollIntervalKey, true));
+    reg.WriteInteger(kPollIntervalValue, 120);
+  }
+  QTabBar* tabs = form->PageControl1->tabBar();
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+  EXPECT_EQ(form->PageControl1->currentIndex(), 1);
+  EXPECT_EQ(form->edInterval->Tag, 120);
+}
+
+TEST_F(WindowTest, EscapeDoesNotCloseTheWindow) {
+  createForm();
+  form->show();
+  QTest::keyClick(form.get(), Qt::Key_Escape);
+  EXPECT_TRUE(form->isVisible());
+}
+
+}  // namespace
+}  // namespace chronalt::test
