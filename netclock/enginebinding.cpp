@@ -53,6 +53,28 @@ bool bindAll(void* module, EntryPoints& e) {
 }
 
 // Caller holds the mutex.
+bool bindLocked(Binding& b, std::span<const std::filesystem::path> folders) {
+  if (b.attempted) return b.module != nullptr;
+  b.attempted = true;
+  for (const std::filesystem::path& folder : folders) {
+    // Always a full path: the library search path never decides which
+    // engine a program that sets the clock loads.
+    const std::filesystem::path file = folder / kEngineFile;
+    if (!file.is_absolute()) continue;
+    void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) continue;
+    EntryPoints entry;
+    if (bindAll(module, entry)) {
+      b.module = module;
+      b.entry = entry;
+      return true;
+    }
+    dlclose(module);
+  }
+  return false;
+}
+
+// Caller holds the mutex.
 void release(Binding& b) {
   b.entry = {};
   if (b.module) dlclose(b.module);
@@ -80,24 +102,7 @@ bool bindEngine() { return bindEngineFrom(engineSearchFolders()); }
 bool bindEngineFrom(std::span<const std::filesystem::path> folders) {
   Binding& b = binding();
   std::lock_guard lock(b.mutex);
-  if (b.attempted) return b.module != nullptr;
-  b.attempted = true;
-  for (const std::filesystem::path& folder : folders) {
-    // Always a full path: the library search path never decides which
-    // engine a program that sets the clock loads.
-    const std::filesystem::path file = folder / kEngineFile;
-    if (!file.is_absolute()) continue;
-    void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module) continue;
-    EntryPoints entry;
-    if (bindAll(module, entry)) {
-      b.module = module;
-      b.entry = entry;
-      return true;
-    }
-    dlclose(module);
-  }
-  return false;
+  return bindLocked(b, folders);
 }
 
 bool engineBound() {
@@ -122,6 +127,8 @@ void* Create(NetClockEngine_EventSink sink, void* user) {
   NetClockEngine_Create_fn fn;
   {
     std::lock_guard lock(b.mutex);
+    // A program that did not bind at start binds before its first component.
+    if (!b.attempted) bindLocked(b, engineSearchFolders());
     fn = b.entry.Create;
     if (!fn) return nullptr;
     ++b.liveInstances;  // keeps the module loaded during the call

@@ -18,7 +18,9 @@ std::vector<std::filesystem::path> engineSearchFolders();
 
 // Binds the entry points from the first folder that holds the engine. Binding
 // happens once per process: later calls report the first outcome. True when
-// the engine is bound.
+// the engine is bound. A program binds at start; one that has not bound by
+// the time it creates its first component binds from engineSearchFolders()
+// then.
 bool bindEngine();
 bool bindEngineFrom(std::span<const std::filesystem::path> folders);
 bool engineBound();

@@ -1,0 +1,226 @@
+// The component over the real engine, bound by name from beside the test
+// executable, against time servers on loopback that the tests start.
+
+#include "netclock.h"
+
+#include <gtest/gtest.h>
+
+#include <QObject>
+#include <filesystem>
+#include <string>
+#include <typeinfo>
+
+#include "enginebinding.h"
+#include "fake_clock.h"
+#include "fake_time_server.h"
+
+namespace {
+
+using chronalt::test::closedPort;
+using chronalt::test::FakeTimeServer;
+using chronalt::test::timeReply;
+
+class BoundEngine : public ::testing::Environment {
+ public:
+  void SetUp() override { ASSERT_TRUE(chronalt::netclock::bindEngine()); }
+  void TearDown() override { chronalt::netclock::unbindEngine(); }
+};
+const auto* const kBoundEngine = ::testing::AddGlobalTestEnvironment(new BoundEngine);
+
+constexpr uint32_t k2024 = 3'913'056'000;  // 1 January 2024 00:00:00 UTC since 1900
+constexpr int64_t k2024Unix = 1'704'067'200;
+
+std::u16string u16(const std::string& ascii) { return {ascii.begin(), ascii.end()}; }
+
+class NetClockTest : public ::testing::Test {
+ protected:
+  // Aims the component at a loopback port with a short time-out.
+  void aimAt(uint16_t port, int timeoutMs = 300) {
+    clock_.SetTimeServer(u"127.0.0.1");
+    clock_.SetTimePort(port);
+    clock_.Config(u"TimeoutInMilliseconds=true");
+    clock_.SetTimeout(timeoutMs);
+  }
+
+  // Runs the operation and gives back what it raised.
+  template <typename Op>
+  ENetClock raised(Op op) {
+    try {
+      op();
+    } catch (const ENetClock& e) {
+      return e;
+    }
+    ADD_FAILURE() << "nothing was raised";
+    return ENetClock::CreateCode(0, "");
+  }
+
+  QObject owner_;
+  TNetClock& clock_ = *new TNetClock(&owner_);
+};
+
+TEST(EngineBinding, FindsTheEngineBesideTheExecutable) {
+  EXPECT_TRUE(chronalt::netclock::engineBound());
+  const auto folders = chronalt::netclock::engineSearchFolders();
+  ASSERT_EQ(folders.size(), 2u);
+  EXPECT_EQ(folders[0], std::filesystem::read_symlink("/proc/self/exe").parent_path());
+  EXPECT_TRUE(folders[1].is_absolute());
+  // Binding is once per process: a later call keeps the first outcome.
+  const std::filesystem::path nowhere[] = {"/nonexistent"};
+  EXPECT_TRUE(chronalt::netclock::bindEngineFrom(nowhere));
+}
+
+TEST_F(NetClockTest, NewComponentReadsItsDefaults) {
+  EXPECT_EQ(clock_.Protocol(), tpTime);
+  EXPECT_EQ(clock_.TimePort(), 37);
+  EXPECT_EQ(clock_.Timeout(), 60);
+  EXPECT_TRUE(clock_.Idle());
+  EXPECT_EQ(clock_.TimeServer(), chronalt::netclock::defaultTimeServer());
+  EXPECT_EQ(clock_.TimeServer(), u16(CHRONALT_DEFAULT_TIME_SERVER));
+  EXPECT_EQ(clock_.LocalTime(), u"");
+  EXPECT_EQ(clock_.ServerTime(), u"");
+  EXPECT_FALSE(clock_.OnError());
+  EXPECT_EQ(clock_.parent(), &owner_);
+}
+
+TEST_F(NetClockTest, WritesReachTheEngine) {
+  clock_.SetProtocol(tpSNTP);
+  EXPECT_EQ(clock_.Protocol(), tpSNTP);
+  EXPECT_EQ(clock_.TimePort(), 123);
+  clock_.SetProtocol(tpTime);
+  EXPECT_EQ(clock_.TimePort(), 37);
+  clock_.SetTimePort(1037);
+  EXPECT_EQ(clock_.TimePort(), 1037);
+  clock_.SetTimeout(5);
+  EXPECT_EQ(clock_.Timeout(), 5);
+  clock_.SetTimeServer(u"time.example.invalid");
+  EXPECT_EQ(clock_.TimeServer(), u"time.example.invalid");
+  clock_.SetLocalHost(u"127.0.0.1");
+  EXPECT_EQ(clock_.LocalHost(), u"127.0.0.1");
+  clock_.SetIdle(false);
+  EXPECT_TRUE(clock_.Idle());
+}
+
+TEST_F(NetClockTest, ConfigAnswersAsText) {
+  EXPECT_EQ(clock_.Config(u"SelectWaitMillis"), u"20");
+  EXPECT_EQ(clock_.Config(u"SelectWaitMillis=35"), u"");
+  EXPECT_EQ(clock_.Config(u"selectwaitmillis"), u"35");
+}
+
+TEST_F(NetClockTest, RefusedWritesAndMethodsRaiseWithTheEngineText) {
+  struct Case {
+    const char* what;
+    std::function<void(TNetClock&)> op;
+    int32_t code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"protocol 2", [](TNetClock& c) { c.SetProtocol(static_cast<TNetClockProtocol>(2)); }, 119,
+       "119: Invalid protocol."},
+      {"unknown setting", [](TNetClock& c) { c.Config(u"NoSuchSetting"); }, -1,
+       "-1: Unknown config setting."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ENetClock e = raised([&] { c.op(clock_); });
+    EXPECT_EQ(e.Code, c.code);
+    EXPECT_STREQ(e.what(), c.message);
+  }
+  EXPECT_EQ(clock_.Protocol(), tpTime);
+}
+
+TEST_F(NetClockTest, GetTimeFillsTheTextsAndLeavesTheClock) {
+  ASSERT_TRUE(chronalt::test::fakeClockActive());
+  chronalt::test::resetFakeClock();
+  FakeTimeServer server(timeReply(k2024));
+  aimAt(server.port(), 5'000);
+  clock_.GetTime();
+  EXPECT_EQ(clock_.ServerTime(), u"01/01/2024 00:00:00 GMT");
+  EXPECT_FALSE(clock_.LocalTime().empty());
+  EXPECT_TRUE(clock_.Idle());
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server.requests()[0], (FakeTimeServer::Bytes{'t', 'i', 'm', 'e', '?'}));
+  EXPECT_FALSE(chronalt::test::lastClockSet());
+}
+
+TEST_F(NetClockTest, GetAndSetTimeSetsTheClockToTheServersSecond) {
+  ASSERT_TRUE(chronalt::test::fakeClockActive());
+  chronalt::test::resetFakeClock();
+  FakeTimeServer server(timeReply(k2024));
+  aimAt(server.port(), 5'000);
+  clock_.GetAndSetTime();
+  const auto set = chronalt::test::lastClockSet();
+  ASSERT_TRUE(set);
+  EXPECT_EQ(set->tv_sec, k2024Unix);
+  EXPECT_EQ(set->tv_nsec, 0);
+}
+
+TEST_F(NetClockTest, FailuresRaiseENetClockWithCodeAndDescription) {
+  FakeTimeServer silent{FakeTimeServer::Bytes{}};
+  aimAt(silent.port());
+  const ENetClock timeout = raised([&] { clock_.GetAndSetTime(); });
+  EXPECT_EQ(timeout.Code, 301);
+  EXPECT_STREQ(timeout.what(), "301: Timeout.");
+  EXPECT_TRUE(clock_.Idle());
+  EXPECT_EQ(clock_.ServerTime(), u"");
+
+  clock_.SetTimeServer(u"no-such-host.invalid");
+  const ENetClock lookup = raised([&] { clock_.GetTime(); });
+  // Not found, or no answer from a resolver that cannot be reached.
+  EXPECT_TRUE(lookup.Code == 11001 || lookup.Code == 11002) << lookup.Code;
+  const std::string code = std::to_string(lookup.Code);
+  EXPECT_EQ(std::string(lookup.what()).rfind(code + ": [" + code + "] ", 0), 0u) << lookup.what();
+}
+
+TEST_F(NetClockTest, RaisedClassIsAlsoAnENetComponent) {
+  clock_.SetTimeServer(u"no-such-host.invalid");
+  try {
+    clock_.GetTime();
+    FAIL() << "nothing was raised";
+  } catch (const ENetComponent& e) {
+    EXPECT_EQ(typeid(e), typeid(ENetClock));
+    EXPECT_NE(e.Code, 0);
+  }
+}
+
+TEST_F(NetClockTest, ErrorEventReachesOnErrorInUtf16) {
+  struct Seen {
+    TNetClock* sender;
+    int32_t code;
+    std::u16string description;
+  };
+  std::vector<Seen> seen;
+  clock_.SetOnError([&](TNetClock* sender, int32_t code, const std::u16string& description) {
+    seen.push_back({sender, code, description});
+  });
+  // Nothing listens on the port: the refusal arrives while the reply is
+  // awaited, is raised as an event, and the exchange goes on to its time-out.
+  aimAt(closedPort());
+  const ENetClock e = raised([&] { clock_.GetTime(); });
+  EXPECT_EQ(e.Code, 301);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen[0].sender, &clock_);
+  EXPECT_EQ(seen[0].code, 10054);
+  EXPECT_EQ(seen[0].description, u"Destination unreachable (service unavailable?).");
+}
+
+TEST_F(NetClockTest, HandlerRunningInsideTheWaitIsRefusedAndMayInterrupt) {
+  // A handler inside the exchange cannot change the server; what it raises
+  // comes out of the operation once the exchange has ended.
+  clock_.SetOnError([](TNetClock* sender, int32_t, const std::u16string&) {
+    sender->SetTimeServer(u"127.0.0.2");
+  });
+  aimAt(closedPort());
+  const ENetClock refused = raised([&] { clock_.GetTime(); });
+  EXPECT_EQ(refused.Code, 114);
+  EXPECT_STREQ(refused.what(), "114: Cannot change TimeServer when the control is Active.");
+  EXPECT_TRUE(clock_.Idle());
+  EXPECT_EQ(clock_.TimeServer(), u"127.0.0.1");
+
+  clock_.SetOnError([](TNetClock* sender, int32_t, const std::u16string&) { sender->Interrupt(); });
+  clock_.SetTimeout(10'000);
+  const ENetClock interrupted = raised([&] { clock_.GetTime(); });
+  EXPECT_EQ(interrupted.Code, 301);
+  EXPECT_STREQ(interrupted.what(), "301: Interrupted.");
+}
+
+}  // namespace
