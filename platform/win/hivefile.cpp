@@ -1,0 +1,157 @@
+#include "hivefile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "registry.h"
+
+namespace chronalt::registry {
+namespace {
+
+// A hive holds a handful of values; a file this large is not one of ours.
+constexpr off_t kMaxHiveSize = 16 << 20;
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+std::string folderOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+[[noreturn]] void fail(const std::string& what, int err) {
+  throw ERegistryException(what + ": " + std::strerror(err));
+}
+
+void makeFolders(const std::string& folder) {
+  struct stat st {};
+  if (stat(folder.c_str(), &st) == 0) {
+    if (!S_ISDIR(st.st_mode)) fail("hive folder " + folder, ENOTDIR);
+    return;
+  }
+  if (errno != ENOENT) fail("hive folder " + folder, errno);
+  makeFolders(folderOf(folder));
+  if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) fail("hive folder " + folder, errno);
+}
+
+bool writeAll(int fd, const std::string& data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+void replaceFile(const std::string& path, const std::string& content, const struct stat* old) {
+  const std::string folder = folderOf(path);
+  std::string temp = path + ".tmp-XXXXXX";
+  Fd fd(mkostemp(temp.data(), O_CLOEXEC));
+  if (fd.get() < 0) fail("hive " + path, errno);
+  // The new file keeps the old one's permissions and, where we may, its
+  // owner; a writer that may not give a file away becomes its owner.
+  const mode_t mode = old ? (old->st_mode & 07777) : 0644;
+  int err = 0;
+  if (old && fchown(fd.get(), old->st_uid, old->st_gid) != 0 && geteuid() == 0) err = errno;
+  errno = 0;
+  if (err == 0 &&
+      (fchmod(fd.get(), mode) != 0 || !writeAll(fd.get(), content) || fsync(fd.get()) != 0))
+    err = errno ? errno : EIO;
+  if (err == 0 && close(fd.release()) != 0) err = errno;
+  if (err == 0 && rename(temp.c_str(), path.c_str()) != 0) err = errno;
+  if (err != 0) {
+    unlink(temp.c_str());
+    fail("hive " + path, err);
+  }
+  // The rename itself must reach the disk.
+  Fd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() >= 0) fsync(dir.get());
+}
+
+}  // namespace
+
+ReadStatus readHiveFile(const std::string& path, std::string& content) {
+  content.clear();
+  Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return errno == ENOENT ? ReadStatus::Missing : ReadStatus::Failed;
+  struct stat st {};
+  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxHiveSize)
+    return ReadStatus::Failed;
+  content.resize(static_cast<size_t>(st.st_size));
+  size_t done = 0;
+  while (true) {
+    if (done == content.size()) {
+      if (content.size() >= static_cast<size_t>(kMaxHiveSize)) return ReadStatus::Failed;
+      content.resize(content.size() + 4096);
+    }
+    const ssize_t n = read(fd.get(), content.data() + done, content.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return ReadStatus::Failed;
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  content.resize(done);
+  return ReadStatus::Read;
+}
+
+bool hiveFileWritable(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    close(fd);
+  } else if (errno != ENOENT) {
+    return false;
+  }
+  std::string folder = folderOf(path);
+  // A folder still to be made needs the first one that exists to be writable.
+  while (access(folder.c_str(), F_OK) != 0 && folder != "/") folder = folderOf(folder);
+  return access(folder.c_str(), W_OK) == 0;
+}
+
+void changeHiveFile(const std::string& path, const std::function<bool(HiveText&)>& change) {
+  makeFolders(folderOf(path));
+  Fd lock(open((path + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644));
+  if (lock.get() < 0) fail("hive lock " + path, errno);
+  while (flock(lock.get(), LOCK_EX) != 0)
+    if (errno != EINTR) fail("hive lock " + path, errno);
+
+  // Rights follow the file: a hive we may not write is not replaced, even
+  // where the folder would let us.
+  struct stat old {};
+  const bool exists = stat(path.c_str(), &old) == 0;
+  if (exists) {
+    Fd probe(open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    if (probe.get() < 0) fail("hive " + path, errno);
+  }
+  std::string content;
+  // What cannot be read is never overwritten.
+  if (readHiveFile(path, content) == ReadStatus::Failed) fail("hive " + path, EIO);
+  HiveText hive = HiveText::parse(content);
+  if (!change(hive)) return;
+  replaceFile(path, hive.serialize(), exists ? &old : nullptr);
+}
+
+}  // namespace chronalt::registry
