@@ -13,7 +13,8 @@ packages=(
   libcanberra-dev sound-theme-freedesktop
   locales util-linux libcap2-bin iproute2
   xinetd chrony
-  xvfb xauth
+  xvfb xauth x11-utils
+  dpkg-dev file appstream desktop-file-utils libxml2-utils pkexec
 )
 
 as_root=()
