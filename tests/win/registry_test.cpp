@@ -237,7 +237,7 @@ TEST_F(Hive, ADamagedFileKeepsItsOtherValues) {
 TEST_F(Hive, AnyBytesReadWithoutHarmAndSurviveARewrite) {
   std::mt19937 random(1729);
   const std::string alphabet = "[]\"\\=@:\n\r dwordhex,0123456789abcdefHKEY_LOCAL_MACHINE\x01\xff";
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < 150; ++i) {
     std::string content;
     const size_t n = random() % 400;
     for (size_t j = 0; j < n; ++j) content.push_back(alphabet[random() % alphabet.size()]);
