@@ -23,8 +23,9 @@ extern "C" {
 #define NETCLOCKENGINE_API
 #endif
 
-/* Property identifiers (plus NETCLOCKENGINE_UTF16 for UTF-16 texts). */
+/* One enumeration, so that identifiers combine without casts. */
 enum {
+  /* Property identifiers (plus NETCLOCKENGINE_UTF16 for UTF-16 texts). */
   NETCLOCKENGINE_PROP_VERSION = 0,
   NETCLOCKENGINE_PROP_IDLE = 1,
   NETCLOCKENGINE_PROP_LOCALHOST = 2,
@@ -34,24 +35,20 @@ enum {
   NETCLOCKENGINE_PROP_TIMEOUT = 6,
   NETCLOCKENGINE_PROP_TIMEPORT = 7,
   NETCLOCKENGINE_PROP_TIMESERVER = 8,
-  NETCLOCKENGINE_PROP_CODEPAGE = 2010
-};
+  NETCLOCKENGINE_PROP_CODEPAGE = 2010,
 
-/* Method identifiers (plus NETCLOCKENGINE_UTF16 for UTF-16 texts). */
-enum {
+  /* Method identifiers (plus NETCLOCKENGINE_UTF16 for UTF-16 texts). */
   NETCLOCKENGINE_METHOD_CONFIG = 2,
   NETCLOCKENGINE_METHOD_DOEVENTS = 3,
   NETCLOCKENGINE_METHOD_GETANDSETTIME = 4,
   NETCLOCKENGINE_METHOD_GETTIME = 5,
-  NETCLOCKENGINE_METHOD_INTERRUPT = 6
-};
+  NETCLOCKENGINE_METHOD_INTERRUPT = 6,
 
-enum { NETCLOCKENGINE_UTF16 = 10000 };
+  NETCLOCKENGINE_UTF16 = 10000,
 
-/* Events: 1 = Error (params: code, 8-bit description). A sink that answers
-   NETCLOCKENGINE_WANT_UTF16 to event 1 is called again at once with event
-   10001 and the description in UTF-16. */
-enum {
+  /* Events: 1 = Error (params: code, 8-bit description). A sink that answers
+     NETCLOCKENGINE_WANT_UTF16 to event 1 is called again at once with event
+     10001 and the description in UTF-16. */
   NETCLOCKENGINE_EVENT_ERROR = 1,
   NETCLOCKENGINE_EVENT_ERROR_UTF16 = 10001,
   NETCLOCKENGINE_WANT_UTF16 = -10000

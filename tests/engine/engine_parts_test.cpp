@@ -1,0 +1,152 @@
+// The engine's classes below the flat interface: the error descriptions,
+// the calendar of the time client, and the datagram port's own refusals that
+// no exchange can reach.
+
+#include <gtest/gtest.h>
+#include <netdb.h>
+
+#include <cerrno>
+
+#include "configtext.h"
+#include "netclockclient.h"
+#include "socketerrors.h"
+#include "textcodec.h"
+#include "udpport.h"
+
+namespace netclockengine {
+namespace {
+
+TEST(SocketErrors, DescriptionRule) {
+  const std::pair<int32_t, const char*> cases[] = {
+      {10066, "[10066] Directory not empt"},
+      {12345, "[12345] (no description available)"},
+      {301, "Interrupted."},
+      {200, "Out of memory."},
+      {10054, "[10054] Connection reset by peer"},
+      {11001, "[11001] Host not found"},
+      {11004, "[11004] Valid name, no data record (check DNS setup)"},
+      {10093, "[10093] Winsock not loaded yet (WSANOTINITIALISED)"},
+      {-1, "[-1] (no description available)"},
+  };
+  for (const auto& [code, text] : cases) EXPECT_EQ(DescribeError(code), text) << code;
+}
+
+TEST(SocketErrors, SystemCodesMapOntoTheSocketLayer) {
+  EXPECT_EQ(SocketErrorFromErrno(EADDRINUSE), 10048);
+  EXPECT_EQ(SocketErrorFromErrno(ECONNRESET), 10054);
+  EXPECT_EQ(SocketErrorFromErrno(EWOULDBLOCK), 10035);
+  EXPECT_EQ(SocketErrorFromErrno(ENETUNREACH), 10051);
+  EXPECT_EQ(SocketErrorFromErrno(EACCES), 10013);
+  EXPECT_EQ(SocketErrorFromLookup(EAI_NONAME, 0), 11001);
+  EXPECT_EQ(SocketErrorFromLookup(EAI_AGAIN, 0), 11002);
+  EXPECT_EQ(SocketErrorFromLookup(EAI_FAIL, 0), 11003);
+  EXPECT_EQ(SocketErrorFromLookup(EAI_NODATA, 0), 11004);
+  EXPECT_EQ(SocketErrorFromLookup(EAI_SYSTEM, EMFILE), 10024);
+}
+
+TEST(Calendar, FromSecondsSince1900) {
+  struct Case {
+    uint32_t seconds;
+    CalendarTime expected;
+  };
+  const Case cases[] = {
+      {3913056000u, {2024, 1, 1, 0, 0, 0}},
+      {126144000u, {1904, 1, 1, 0, 0, 0}},
+      {4294967295u, {2036, 2, 7, 6, 28, 15}},
+      {1u, {2036, 2, 7, 6, 28, 17}},
+      {0u, {2036, 2, 7, 6, 28, 16}},
+      {126143999u, {2040, 2, 6, 6, 28, 15}},
+      {126144000u + 59 * 86400, {1904, 2, 29, 0, 0, 0}},
+      {126144000u + 60 * 86400, {1904, 3, 1, 0, 0, 0}},
+      {126144000u + 1461 * 86400 + 59 * 86400, {1908, 2, 29, 0, 0, 0}},
+      {126144000u + 366 * 86400 + 58 * 86400, {1905, 2, 28, 0, 0, 0}},
+      {126144000u + 366 * 86400 + 59 * 86400, {1905, 3, 1, 0, 0, 0}},
+      {3913056000u - 1, {2023, 12, 31, 23, 59, 59}},
+      // 2000 is a leap year and 2100 is not: the cycle stays right through the range.
+      {3160771200u, {2000, 2, 29, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const CalendarTime t = SecondsToCalendar(c.seconds);
+    EXPECT_EQ(std::tie(t.year, t.month, t.day, t.hour, t.minute, t.second),
+              std::tie(c.expected.year, c.expected.month, c.expected.day, c.expected.hour,
+                       c.expected.minute, c.expected.second))
+        << c.seconds;
+  }
+}
+
+TEST(Calendar, AgreesWithTheGregorianCalendarDayByDay) {
+  // Every day from 1904 to 2036, at noon, against the C library.
+  for (uint64_t s = 126144000u + 43200; s <= 0xFFFFFFFFu; s += 86400) {
+    const time_t unix = static_cast<time_t>(s) - 2208988800LL;
+    std::tm expected{};
+    gmtime_r(&unix, &expected);
+    const CalendarTime t = SecondsToCalendar(static_cast<uint32_t>(s));
+    ASSERT_EQ(t.year, expected.tm_year + 1900) << s;
+    ASSERT_EQ(t.month, expected.tm_mon + 1) << s;
+    ASSERT_EQ(t.day, expected.tm_mday) << s;
+  }
+}
+
+TEST(TextCodec, RoundTripsAndReplacements) {
+  EXPECT_EQ(ToUtf16("A\xc3\xa4\xe2\x82\xac", 0), u"A\u00e4\u20ac");
+  EXPECT_EQ(FromUtf16(u"A\u00e4\u20ac", 65001), "A\xc3\xa4\xe2\x82\xac");
+  EXPECT_EQ(ToUtf16("a\xff"
+                    "b",
+                    0),
+            u"a\uFFFDb");
+  EXPECT_EQ(FromUtf16(std::u16string(u"a") + char16_t(0xD800) + u"b", 0), "a?b");
+  EXPECT_EQ(ToUtf16("\xe4", 1252), u"\u00e4");
+  EXPECT_EQ(FromUtf16(u"\u00e4", 1252), "\xe4");
+}
+
+TEST(ConfigText, NumbersSaturate) {
+  EXPECT_EQ(ConfigNumber("42abc"), 42);
+  EXPECT_EQ(ConfigNumber("-7"), -7);
+  EXPECT_EQ(ConfigNumber("abc"), 0);
+  EXPECT_EQ(ConfigNumber("99999999999999"), 2147483647);
+  EXPECT_EQ(ConfigNumber("-99999999999999"), -2147483647 - 1);
+}
+
+class PortTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { SocketCore::RegisterWindowClass(); }
+  UDPPort port;
+};
+
+TEST_F(PortTest, OpeningTwiceAndSendingWithoutASocket) {
+  const uint8_t byte = 1;
+  EXPECT_EQ(port.Send(&byte, 1), 109);
+  EXPECT_EQ(port.LastErrorText(), "The control must be Active for this operation.");
+  EXPECT_EQ(port.SetActive(true), 0);
+  EXPECT_EQ(port.SetActive(true), 104);
+  EXPECT_EQ(port.LastErrorText(), "UDPPort is already Active.");
+  EXPECT_EQ(port.Send(&byte, 0), 0);  // nothing to send
+  EXPECT_EQ(port.Send(&byte, 1), 116);
+  EXPECT_EQ(port.LastErrorText(),
+            "RemotePort can't be zero. Please specify a valid service port number.");
+  EXPECT_EQ(port.SetActive(false), 0);
+  EXPECT_EQ(port.LastErrorText(), "");  // closing clears the last error
+  EXPECT_FALSE(port.Active());
+}
+
+TEST_F(PortTest, LocalHostWhileOpenIsTheBoundAddress) {
+  ASSERT_EQ(port.SetLocalHost("127.0.0.1"), 0);
+  ASSERT_EQ(port.SetActive(true), 0);
+  EXPECT_EQ(port.GetLocalHost(), "127.0.0.1");
+  std::string answer;
+  EXPECT_EQ(port.Config("LocalPort", answer), 0);
+  EXPECT_NE(answer, "0");
+  EXPECT_EQ(port.SetLocalHost(""), 107);
+  EXPECT_EQ(port.SetActive(false), 0);
+  EXPECT_EQ(port.SetLocalHost(""), 0);
+}
+
+TEST_F(PortTest, BroadcastAndEmptyRemoteHosts) {
+  EXPECT_EQ(port.SetRemoteHost(""), 0);
+  EXPECT_EQ(port.SetRemoteHost("255.255.255.255"), 0);
+  EXPECT_EQ(port.SetRemoteHost("10.1.2.3"), 0);
+  EXPECT_EQ(port.SetRemoteHost("unknown.invalid"), 11001);
+}
+
+}  // namespace
+}  // namespace netclockengine

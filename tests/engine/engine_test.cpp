@@ -1,0 +1,743 @@
+// The time engine through its flat interface, against a fake server written
+// here (what real servers will not send) and real third-party servers.
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "engine_client.h"
+#include "fake_clock.h"
+#include "fake_time_server.h"
+#include "msgqueue.h"
+#include "peer_process.h"
+#include "test_window.h"
+
+namespace chronalt::test {
+namespace {
+
+constexpr int32_t kIdle = NETCLOCKENGINE_PROP_IDLE;
+constexpr int32_t kLocalHost = NETCLOCKENGINE_PROP_LOCALHOST;
+constexpr int32_t kLocalTime = NETCLOCKENGINE_PROP_LOCALTIME;
+constexpr int32_t kProtocol = NETCLOCKENGINE_PROP_PROTOCOL;
+constexpr int32_t kServerTime = NETCLOCKENGINE_PROP_SERVERTIME;
+constexpr int32_t kTimeout = NETCLOCKENGINE_PROP_TIMEOUT;
+constexpr int32_t kTimePort = NETCLOCKENGINE_PROP_TIMEPORT;
+constexpr int32_t kTimeServer = NETCLOCKENGINE_PROP_TIMESERVER;
+
+constexpr uint32_t k2024 = 3913056000u;  // 1 January 2024 00:00:00 UTC
+
+// Error events as the sink saw them.
+struct SinkLog {
+  struct Event {
+    int32_t id;
+    int32_t code;
+    std::string text;
+    std::u16string wide;
+  };
+  std::vector<Event> events;
+  int32_t answer = 0;  // what the sink answers to event 1
+
+  static int32_t Sink(void* user, int32_t id, int32_t count, void** params, int32_t* lengths) {
+    auto* log = static_cast<SinkLog*>(user);
+    Event e{id, 0, {}, {}};
+    if (count == 2) {
+      e.code = static_cast<int32_t>(reinterpret_cast<intptr_t>(params[0]));
+      if (id == NETCLOCKENGINE_EVENT_ERROR_UTF16) {
+        e.wide.assign(static_cast<const char16_t*>(params[1]), static_cast<size_t>(lengths[1]));
+      } else {
+        e.text.assign(static_cast<const char*>(params[1]), static_cast<size_t>(lengths[1]));
+      }
+    }
+    log->events.push_back(e);
+    return id == NETCLOCKENGINE_EVENT_ERROR ? log->answer : 0;
+  }
+};
+
+// Takes what is left in the thread's queue, so no test sees another's messages.
+void DrainQueue() {
+  MSG msg;
+  for (int i = 0; i < 100 && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+    DispatchMessage(&msg);
+  }
+}
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DrainQueue();
+    ASSERT_NE(engine.handle(), nullptr);
+    engine.useServer("127.0.0.1", server.port());
+    engine.set(kTimeout, 5);  // a reply that gets lost fails the test in 5 s, not 60
+  }
+  void TearDown() override { DrainQueue(); }
+
+  FakeTimeServer server;
+  SinkLog sink;
+  EngineClient engine{&SinkLog::Sink, &sink};
+};
+
+// --- Creation, properties and the flat interface's rules ------------------
+
+TEST(EngineFlat, NewInstanceHasTheCreationDefaults) {
+  EngineClient engine;
+  EXPECT_EQ(engine.number(kProtocol), 0);
+  EXPECT_EQ(engine.number(kTimePort), 37);
+  EXPECT_EQ(engine.number(kTimeout), 60);
+  EXPECT_EQ(engine.number(kIdle), 1);
+  EXPECT_EQ(engine.text(kTimeServer), CHRONALT_DEFAULT_TIME_SERVER);
+  EXPECT_EQ(engine.text(kLocalTime), "");
+  EXPECT_EQ(engine.text(kServerTime), "");
+  EXPECT_EQ(engine.number(NETCLOCKENGINE_PROP_CODEPAGE), 0);
+  EXPECT_NE(engine.text(NETCLOCKENGINE_PROP_VERSION), "");
+  EXPECT_EQ(engine.config("SelectWaitMillis"), "20");
+  EXPECT_EQ(NetClockEngine_CheckIndex(engine.handle(), kTimeout, 0), 0);
+  EXPECT_EQ(NetClockEngine_CheckIndex(engine.handle(), 9999, 3), 0);
+}
+
+TEST(EngineFlat, UnknownIdentifiers) {
+  EngineClient engine;
+  EXPECT_EQ(engine.number(9), 0);
+  EXPECT_EQ(engine.number(NETCLOCKENGINE_UTF16 + 77), 0);
+  EXPECT_EQ(engine.set(9, 1), -1);
+  EXPECT_EQ(engine.lastCode(), -1);
+  EXPECT_EQ(engine.lastError(), "");
+  EXPECT_EQ(engine.set(kIdle, 0), -1);  // not writable: Idle stays true
+  EXPECT_EQ(engine.number(kIdle), 1);
+  EXPECT_EQ(engine.call(42), 0);
+  EXPECT_EQ(engine.lastCode(), 0);
+}
+
+TEST(EngineFlat, GetClearsTheLastErrorCodeButKeepsTheText) {
+  EngineClient engine;
+  EXPECT_EQ(engine.set(kProtocol, 2), 119);
+  EXPECT_EQ(engine.lastCode(), 119);
+  EXPECT_EQ(engine.lastError(), "Invalid protocol.");
+  EXPECT_EQ(engine.number(kProtocol), 0);
+  EXPECT_EQ(engine.lastCode(), 0);
+  EXPECT_EQ(engine.lastError(), "Invalid protocol.");
+  EXPECT_EQ(engine.set(kTimePort, 37), 0);
+  EXPECT_EQ(engine.lastError(), "");
+}
+
+TEST(EngineFlat, ProtocolSetsThePort) {
+  EngineClient engine;
+  EXPECT_EQ(engine.set(kTimePort, 1037), 0);
+  EXPECT_EQ(engine.number(kTimePort), 1037);
+  EXPECT_EQ(engine.set(kProtocol, 1), 0);
+  EXPECT_EQ(engine.number(kTimePort), 123);
+  EXPECT_EQ(engine.set(kProtocol, 2), 119);
+  EXPECT_EQ(engine.number(kProtocol), 1);
+  EXPECT_EQ(engine.number(kTimePort), 123);
+  EXPECT_EQ(engine.set(kProtocol, 0), 0);
+  EXPECT_EQ(engine.number(kTimePort), 37);
+}
+
+TEST(EngineFlat, TimeoutUnits) {
+  EngineClient engine;
+  EXPECT_EQ(engine.set(kTimeout, 60), 0);
+  engine.configure("TimeoutInMilliseconds=TRUE");
+  EXPECT_EQ(engine.number(kTimeout), 60);  // now 60 milliseconds
+  EXPECT_EQ(engine.config("TimeoutInMilliseconds"), "True");
+  engine.set(kTimeout, 1500);
+  engine.configure("TimeoutInMilliseconds=no");
+  EXPECT_EQ(engine.number(kTimeout), 1500);  // now 1500 seconds
+  engine.set(kTimeout, 3);
+  engine.configure("TimeoutInMilliseconds=1");
+  EXPECT_EQ(engine.number(kTimeout), 3);
+}
+
+TEST(EngineFlat, TextsInUtf16AndUtf8) {
+  EngineClient engine;
+  const std::u16string name = u"zeitgeber-\u00fc.invalid";
+  EXPECT_EQ(engine.setWide(kTimeServer, name), 0);
+  EXPECT_EQ(engine.wide(kTimeServer), name);
+  EXPECT_EQ(engine.text(kTimeServer), "zeitgeber-\xc3\xbc.invalid");
+  // A length instead of a terminator.
+  const char* longer = "127.0.0.1-and-more";
+  EXPECT_EQ(NetClockEngine_Set(engine.handle(), kTimeServer, 0, const_cast<char*>(longer), 9), 0);
+  EXPECT_EQ(engine.text(kTimeServer), "127.0.0.1");
+  // Config in UTF-16 answers in UTF-16.
+  std::u16string query = u"selectwaitmillis";
+  void* params[2] = {query.data(), nullptr};
+  int32_t lengths[2] = {0, 0};
+  EXPECT_EQ(NetClockEngine_Do(engine.handle(), NETCLOCKENGINE_UTF16 + NETCLOCKENGINE_METHOD_CONFIG,
+                              1, params, lengths),
+            0);
+  EXPECT_EQ(std::u16string(static_cast<char16_t*>(params[1]), static_cast<size_t>(lengths[1])),
+            u"20");
+}
+
+TEST(EngineFlat, LocalHost) {
+  EngineClient engine;
+  char host[256] = "";
+  gethostname(host, sizeof host);
+  EXPECT_EQ(engine.text(kLocalHost), host);  // none configured: the computer's name
+  EXPECT_EQ(engine.setText(kLocalHost, "127.0.0.1"), 0);
+  EXPECT_EQ(engine.text(kLocalHost), "127.0.0.1");
+  EXPECT_EQ(engine.setText(kLocalHost, "localhost"), 0);
+  EXPECT_EQ(engine.text(kLocalHost), "127.0.0.1");
+  EXPECT_EQ(engine.setText(kLocalHost, "nowhere.invalid"), 11001);
+  EXPECT_EQ(engine.lastError(), "[11001] Host not found");
+  EXPECT_EQ(engine.text(kLocalHost), "127.0.0.1");
+  EXPECT_EQ(engine.config("LocalHost"), "127.0.0.1");
+  EXPECT_EQ(engine.setText(kLocalHost, ""), 0);
+  EXPECT_EQ(engine.text(kLocalHost), host);
+}
+
+// --- The settings language -------------------------------------------------
+
+TEST(EngineConfig, QueriesAnswerDefaultsInTheirKind) {
+  EngineClient engine;
+  const std::pair<const char*, const char*> defaults[] = {
+      {"UseConnection", "False"},
+      {"LocalPort", "0"},
+      {"ShareLocalPort", "False"},
+      {"MaxPacketSize", "8192"},
+      {"InBufferSize", "0"},
+      {"OutBufferSize", "0"},
+      {"TimeToLive", "0"},
+      {"TTL", "0"},
+      {"QOSFlags", "0"},
+      {"QOSTrafficType", "0"},
+      {"UseIPv6", "False"},
+      {"CaptureIPPacketInfo", "False"},
+      {"DestinationAddress", ""},
+      {"SocketHandle", "-1"},
+      {"PumpDataInDoEvents", "False"},
+      {"SelectWaitMillis", "20"},
+      {"AbsoluteTimeout", "False"},
+      {"TimeoutInMilliseconds", "False"},
+      {"IgnoreExternalEvents", "False"},
+      {"WinsockStatus", "0"},
+      {"WinsockVersion", "2.2"},
+      {"CodePage", "0"},
+      {"KerberosSPN", ""},
+      {"UseSystemSSPI", "False"},
+      {"RecordToFile", ""},
+      {"CharsetMode", "0"},
+      {"ReturnSecondsFraction", "FALSE"},
+  };
+  for (const auto& [name, expected] : defaults) {
+    int32_t code = -2;
+    EXPECT_EQ(engine.config(name, &code), expected) << name;
+    EXPECT_EQ(code, 0) << name;
+  }
+}
+
+TEST(EngineConfig, ChangesAnswerEmptyAndNamesIgnoreCase) {
+  EngineClient engine;
+  int32_t code = -2;
+  EXPECT_EQ(engine.config("returnsecondsfraction=\"yes\"", &code), "");
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(engine.config("RETURNSECONDSFRACTION"), "TRUE");
+  engine.configure("  selectWAITmillis =   35   ");
+  EXPECT_EQ(engine.config("SelectWaitMillis"), "35");
+  engine.configure("maxpacketsize=70000");
+  EXPECT_EQ(engine.config("MaxPacketSize"), "65536");
+  engine.configure("TTL=9");
+  EXPECT_EQ(engine.config("TimeToLive"), "9");
+}
+
+TEST(EngineConfig, Flags) {
+  EngineClient engine;
+  const std::pair<const char*, const char*> values[] = {
+      {"TRUE", "True"},    {"true", "True"}, {"yes", "True"}, {"YES", "True"}, {"1", "True"},
+      {"\"yes\"", "True"}, {"on", "False"},  {"2", "False"},  {"", "False"},   {"no", "False"},
+  };
+  for (const auto& [value, expected] : values) {
+    engine.configure(std::string("ShareLocalPort=") + value);
+    EXPECT_EQ(engine.config("ShareLocalPort"), expected) << value;
+  }
+}
+
+TEST(EngineConfig, QuotedTextsAndEscapes) {
+  EngineClient engine;
+  const std::pair<const char*, const char*> values[] = {
+      {"  plain text  ", "plain text"},
+      {"\"  kept blanks \"", "  kept blanks "},
+      {R"("a\tb\nc\rd")", "a\tb\nc\rd"},
+      {R"("quote \" and backslash \\ and \x")", "quote \" and backslash \\ and x"},
+      {R"("unterminated)", "unterminated"},
+      {R"("closed" trailing)", "closed"},
+      {"a=b", "a=b"},
+  };
+  for (const auto& [value, expected] : values) {
+    engine.configure(std::string("KerberosSPN=") + value);
+    EXPECT_EQ(engine.config("KerberosSPN"), expected) << value;
+  }
+}
+
+TEST(EngineConfig, TrafficTypesByNameOrNumber) {
+  EngineClient engine;
+  const std::pair<const char*, const char*> values[] = {
+      {"BestEffort", "0"}, {"background", "1"}, {"ExcellentEffort", "2"},
+      {"AudioVideo", "3"}, {"VOICE", "4"},      {"Control", "5"},
+      {"6", "6"},          {"nonsense", "0"},
+  };
+  for (const auto& [value, expected] : values) {
+    engine.configure(std::string("QOSTrafficType=") + value);
+    EXPECT_EQ(engine.config("QOSTrafficType"), expected) << value;
+  }
+}
+
+TEST(EngineConfig, UnknownAndReadOnlyNames) {
+  EngineClient engine;
+  for (const char* text : {"NoSuchSetting", "NoSuchSetting=1", "", "=5", "SocketHandle=3",
+                           "DestinationAddress=1.2.3.4", "WinsockVersion=1.1"}) {
+    int32_t code = 0;
+    EXPECT_EQ(engine.config(text, &code), "") << text;
+    EXPECT_EQ(code, -1) << text;
+    EXPECT_EQ(engine.lastCode(), -1) << text;
+    EXPECT_EQ(engine.lastError(), "Unknown config setting.") << text;
+  }
+  EXPECT_EQ(engine.config("SocketHandle"), "-1");
+}
+
+TEST(EngineConfig, MaxPacketSizeThatCannotBeHad) {
+  EngineClient engine;
+  int32_t code = 0;
+  engine.config("MaxPacketSize=-5", &code);
+  EXPECT_EQ(code, 200);
+  EXPECT_EQ(engine.lastError(), "Out of memory.");
+  EXPECT_EQ(engine.config("MaxPacketSize"), "8192");
+}
+
+// --- Exchanges with the fake server --------------------------------------
+
+struct TimeCase {
+  uint32_t seconds;
+  const char* serverTime;
+};
+
+TEST_F(EngineTest, TimeProtocolTexts) {
+  const TimeCase cases[] = {
+      {k2024, "01/01/2024 00:00:00 GMT"},
+      {126144000u, "01/01/1904 00:00:00 GMT"},
+      {4294967295u, "02/07/2036 06:28:15 GMT"},
+      {1u, "02/07/2036 06:28:17 GMT"},
+      {126143999u, "02/06/2040 06:28:15 GMT"},
+      {3913056000u + 86400u * 59 + 3600 * 13 + 60 * 14 + 15, "02/29/2024 13:14:15 GMT"},
+  };
+  for (const TimeCase& c : cases) {
+    server.answerWith({{TimeReply(c.seconds)}});
+    EXPECT_EQ(engine.getTime(), 0) << engine.lastError();
+    EXPECT_EQ(engine.text(kServerTime), c.serverTime);
+    EXPECT_EQ(engine.number(kIdle), 1);
+  }
+  // Exactly the five bytes "time?" each time.
+  for (const Bytes& request : server.requests()) {
+    EXPECT_EQ(std::string(request.begin(), request.end()), "time?");
+  }
+  EXPECT_EQ(server.requests().size(), std::size(cases));
+}
+
+TEST_F(EngineTest, LocalTimeUsesTheOffsetInForceNow) {
+  const char* oldTz = std::getenv("TZ");
+  const std::string saved = oldTz ? oldTz : "";
+  setenv("TZ", "<+0530>-5:30", 1);
+  tzset();
+  server.answerWith({{TimeReply(k2024)}});
+  EXPECT_EQ(engine.getTime(), 0);
+  EXPECT_EQ(engine.text(kLocalTime), "01/01/2024 05:30:00");
+  setenv("TZ", "<-03>3", 1);
+  tzset();
+  EXPECT_EQ(engine.getTime(), 0);
+  EXPECT_EQ(engine.text(kLocalTime), "12/31/2023 21:00:00");
+  if (oldTz)
+    setenv("TZ", saved.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
+}
+
+TEST_F(EngineTest, RepliesWithoutATimeSucceedWithEmptyTexts) {
+  resetFakeClock();
+  server.answerWith({{TimeReply(k2024)}});
+  ASSERT_EQ(engine.getTime(), 0);
+  ASSERT_NE(engine.text(kServerTime), "");
+  for (const Bytes& reply : {Bytes{1, 2, 3}, TimeReply(0)}) {
+    server.answerWith({{reply}});
+    EXPECT_EQ(engine.getTime(), 0);
+    EXPECT_EQ(engine.text(kServerTime), "");
+    EXPECT_EQ(engine.text(kLocalTime), "");
+    EXPECT_EQ(engine.getAndSetTime(), 0);
+    EXPECT_EQ(engine.text(kServerTime), "");
+  }
+  EXPECT_FALSE(lastClockSet().has_value());
+}
+
+TEST_F(EngineTest, LongerRepliesAndOnlyTheFirstDatagramCount) {
+  Bytes longer = TimeReply(k2024);
+  longer.insert(longer.end(), {9, 9, 9, 9, 9});
+  server.answerWith({{longer}, {TimeReply(126144000u)}});
+  EXPECT_EQ(engine.getTime(), 0);
+  EXPECT_EQ(engine.text(kServerTime), "01/01/2024 00:00:00 GMT");
+}
+
+TEST_F(EngineTest, DatagramFromAnotherPortIsNeverTheReply) {
+  server.answerWith({{TimeReply(126144000u), true}, {TimeReply(k2024)}});
+  EXPECT_EQ(engine.getTime(), 0);
+  EXPECT_EQ(engine.text(kServerTime), "01/01/2024 00:00:00 GMT");
+  EXPECT_EQ(engine.config("UseConnection"), "True");
+  // Only a datagram from elsewhere: no reply at all.
+  engine.set(kTimeout, 1);
+  server.answerWith({{TimeReply(126144000u), true}});
+  EXPECT_EQ(engine.getTime(), 301);
+  EXPECT_EQ(engine.lastError(), "Timeout.");
+  EXPECT_EQ(engine.text(kServerTime), "");
+}
+
+struct SntpCase {
+  size_t size;
+  uint32_t fraction;
+  const char* serverTime;  // with ReturnSecondsFraction
+};
+
+TEST_F(EngineTest, SntpRepliesAndFractions) {
+  engine.useServer("127.0.0.1", server.port(), 1);
+  engine.configure("ReturnSecondsFraction=1");
+  const SntpCase cases[] = {
+      {48, 0x4CCCCCCDu, "01/01/2024 00:00:00.3001 GMT"},
+      {48, 0xFFFFFFFFu, "01/01/2024 00:00:00.10000 GMT"},
+      {48, 0u, "01/01/2024 00:00:00.0001 GMT"},
+      {48, 0x80000000u, "01/01/2024 00:00:00.5001 GMT"},
+      {47, 0x80000000u, "01/01/2024 00:00:00.0000 GMT"},
+      {44, 0x80000000u, "01/01/2024 00:00:00.0000 GMT"},
+      {64, 0x4CCCCCCDu, "01/01/2024 00:00:00.3001 GMT"},
+      {43, 0u, ""},
+      {4, 0u, ""},
+  };
+  for (const SntpCase& c : cases) {
+    server.answerWith({{SntpReply(k2024, c.fraction, c.size)}});
+    EXPECT_EQ(engine.getTime(), 0) << c.size;
+    EXPECT_EQ(engine.text(kServerTime), c.serverTime) << c.size << " " << c.fraction;
+  }
+  engine.configure("ReturnSecondsFraction=FALSE");
+  server.answerWith({{SntpReply(k2024, 0x4CCCCCCDu)}});
+  EXPECT_EQ(engine.getTime(), 0);
+  EXPECT_EQ(engine.text(kServerTime), "01/01/2024 00:00:00 GMT");
+  Bytes expected(48, 0);
+  expected[0] = 0x1B;
+  for (const Bytes& request : server.requests()) EXPECT_EQ(request, expected);
+}
+
+TEST_F(EngineTest, ThePortSettingsAreUsed) {
+  const uint16_t local = UnusedUdpPort();
+  engine.configure("LocalPort=" + std::to_string(local));
+  engine.configure("CaptureIPPacketInfo=yes");
+  engine.configure("PumpDataInDoEvents=yes");
+  engine.configure("InBufferSize=32768");
+  engine.configure("TTL=12");
+  engine.configure("QOSFlags=16");
+  engine.configure("QOSTrafficType=Background");
+  server.answerWith({{TimeReply(k2024)}});
+  EXPECT_EQ(engine.getTime(), 0) << engine.lastError();
+  EXPECT_EQ(server.lastClientPort(), local);
+  EXPECT_EQ(engine.config("DestinationAddress"), "127.0.0.1");
+  EXPECT_EQ(engine.text(kServerTime), "01/01/2024 00:00:00 GMT");
+}
+
+TEST(EngineIPv6, ExchangeOverIPv6) {
+  FakeTimeServer server(AF_INET6);
+  EngineClient engine;
+  engine.configure("UseIPv6=1");
+  engine.useServer("::1", server.port());
+  engine.set(kTimeout, 5);
+  server.answerWith({{TimeReply(k2024)}});
+  EXPECT_EQ(engine.getTime(), 0) << engine.lastError();
+  EXPECT_EQ(engine.text(kServerTime), "01/01/2024 00:00:00 GMT");
+}
+
+// --- Failures ---------------------------------------------------------------
+
+TEST_F(EngineTest, SilentServerTimesOut) {
+  engine.set(kTimeout, 1);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(engine.getTime(), 301);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(engine.lastCode(), 301);
+  EXPECT_EQ(engine.lastError(), "Timeout.");
+  EXPECT_EQ(engine.number(kIdle), 1);
+  EXPECT_EQ(engine.text(kServerTime), "");
+  EXPECT_EQ(engine.config("SocketHandle"), "-1");
+  EXPECT_EQ(server.requests().size(), 1u);  // never repeated
+}
+
+TEST_F(EngineTest, InterruptWhileIdleEndsTheNextExchange) {
+  EXPECT_EQ(engine.interrupt(), 0);
+  EXPECT_EQ(engine.getTime(), 301);
+  EXPECT_EQ(engine.lastError(), "Interrupted.");
+  // Consumed: the next exchange runs normally.
+  server.answerWith({{TimeReply(k2024)}});
+  EXPECT_EQ(engine.getTime(), 0);
+}
+
+TEST_F(EngineTest, InterruptFromAHandlerDuringTheWait) {
+  TestWindow window;
+  window.onRun([&] {
+    EXPECT_EQ(engine.number(kIdle), 0);
+    engine.interrupt();
+  });
+  server.onRequest([&] { window.post(); });  // from the server's thread
+  EXPECT_EQ(engine.getTime(), 301);
+  EXPECT_EQ(engine.lastError(), "Interrupted.");
+  EXPECT_EQ(window.runs(), 1);
+  EXPECT_EQ(engine.number(kIdle), 1);
+}
+
+TEST_F(EngineTest, InterruptFromADoEventsHandler) {
+  TestWindow window;
+  window.onRun([&] { engine.interrupt(); });
+  window.post();
+  EXPECT_EQ(engine.call(NETCLOCKENGINE_METHOD_DOEVENTS), 0);  // the handler ran, then consumed
+  EXPECT_EQ(window.runs(), 1);
+  EXPECT_EQ(engine.lastCode(), 0);
+  server.answerWith({{TimeReply(k2024)}});
+  EXPECT_EQ(engine.getTime(), 0);
+}
+
+TEST_F(EngineTest, HandlersDuringTheWaitCannotTouchTheOpenSocket) {
+  TestWindow window;
+  std::promise<void> handled;
+  std::vector<std::pair<int32_t, std::string>> refusals;
+  window.onRun([&] {
+    auto note = [&](int32_t code) { refusals.emplace_back(code, engine.lastError()); };
+    note(engine.getTime());
+    note(engine.setText(kTimeServer, "127.0.0.2"));
+    note(engine.set(kTimePort, 1));
+    note(engine.set(kProtocol, 1));
+    note(engine.setText(kLocalHost, "127.0.0.1"));
+    int32_t code = 0;
+    engine.config("LocalPort=5", &code);
+    note(code);
+    engine.config("MaxPacketSize=100", &code);
+    note(code);
+    engine.config("UseConnection=0", &code);
+    note(code);
+    EXPECT_NE(engine.config("SocketHandle"), "-1");
+    handled.set_value();
+  });
+  server.onRequest([&] {
+    window.post();
+    handled.get_future().wait_for(std::chrono::seconds(5));
+  });
+  server.answerWith({{TimeReply(k2024)}});
+  EXPECT_EQ(engine.getTime(), 0) << engine.lastError();
+  EXPECT_EQ(engine.text(kServerTime), "01/01/2024 00:00:00 GMT");
+  const std::vector<std::pair<int32_t, std::string>> expected = {
+      {114, "Cannot change RemoteHost when UseConnection is set and the control is Active."},
+      {114, "Cannot change TimeServer when the control is Active."},
+      {115, "Cannot change RemotePort when UseConnection is set and the control is Active."},
+      {115, "Cannot change RemotePort when UseConnection is set and the control is Active."},
+      {107, "Cannot change LocalHost while the control is Active."},
+      {106, "You cannot change the LocalPort while the control is Active."},
+      {112, "Cannot change the MaxPacketSize while control is Active."},
+      {117, "Cannot change UseConnection option while the control is Active."},
+  };
+  EXPECT_EQ(refusals, expected);
+  EXPECT_EQ(engine.number(kProtocol), 0);
+  EXPECT_EQ(engine.number(kTimePort), server.port());
+  EXPECT_EQ(engine.text(kTimeServer), "127.0.0.1");
+  EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(EngineTest, QuitTakenDuringTheWaitIsPostedAgain) {
+  TestWindow window;
+  window.onRun([] { PostQuitMessage(7); });
+  server.onRequest([&] { window.post(); });
+  EXPECT_EQ(engine.getTime(), 301);
+  EXPECT_EQ(engine.lastError(), "Interrupted.");
+  MSG msg;
+  ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, WM_QUIT);
+  EXPECT_EQ(msg.wParam, 7u);
+}
+
+TEST_F(EngineTest, CloseOfTheHiddenWindowEndsTheWait) {
+  TestWindow window;
+  window.onRun([] {
+    HWND hidden = FindWindow("__netclock_socket_wnd__");
+    ASSERT_NE(hidden, nullptr);
+    PostMessage(hidden, WM_CLOSE, 0, 0);
+  });
+  server.onRequest([&] { window.post(); });
+  EXPECT_EQ(engine.getTime(), 301);
+  EXPECT_EQ(engine.lastError(), "Interrupted.");
+  EXPECT_EQ(FindWindow("__netclock_socket_wnd__"), nullptr);
+  // Without its window the instance cannot wait any more.
+  EXPECT_NE(engine.getTime(), 0);
+}
+
+TEST_F(EngineTest, DestroyedFromAHandlerDuringItsOwnWait) {
+  TestWindow window;
+  window.onRun([&] { EXPECT_EQ(NetClockEngine_Destroy(engine.handle()), 0); });
+  server.onRequest([&] { window.post(); });
+  EXPECT_EQ(engine.getTime(), 301);  // the instance went when the call returned
+  engine.release();
+}
+
+TEST_F(EngineTest, ClosedPortRaisesTheErrorEventAndTheWaitGoesOn) {
+  engine.useServer("127.0.0.1", UnusedUdpPort());
+  engine.set(kTimeout, 1);
+  sink.answer = NETCLOCKENGINE_WANT_UTF16;
+  EXPECT_EQ(engine.getTime(), 301);
+  EXPECT_EQ(engine.lastError(), "Timeout.");
+  ASSERT_EQ(sink.events.size(), 2u);
+  EXPECT_EQ(sink.events[0].id, NETCLOCKENGINE_EVENT_ERROR);
+  EXPECT_EQ(sink.events[0].code, 10054);
+  EXPECT_EQ(sink.events[0].text, "Destination unreachable (service unavailable?).");
+  EXPECT_EQ(sink.events[1].id, NETCLOCKENGINE_EVENT_ERROR_UTF16);
+  EXPECT_EQ(sink.events[1].code, 10054);
+  EXPECT_EQ(sink.events[1].wide, u"Destination unreachable (service unavailable?).");
+}
+
+TEST_F(EngineTest, SinkThatDoesNotAskForUtf16IsCalledOnce) {
+  engine.useServer("127.0.0.1", UnusedUdpPort());
+  engine.set(kTimeout, 1);
+  EXPECT_EQ(engine.getTime(), 301);
+  ASSERT_EQ(sink.events.size(), 1u);
+  EXPECT_EQ(sink.events[0].code, 10054);
+}
+
+TEST_F(EngineTest, NameThatCannotBeResolved) {
+  engine.setText(kTimeServer, "no-such-host.invalid");
+  const int32_t code = engine.getTime();
+  EXPECT_TRUE(code == 11001 || code == 11002) << code;
+  EXPECT_EQ(engine.lastError(), "[" + std::to_string(code) + "] " +
+                                    (code == 11001 ? "Host not found"
+                                                   : "Non-authoritative 'Host not found' (try "
+                                                     "again or check DNS setup)"));
+  EXPECT_EQ(engine.number(kIdle), 1);
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(EngineTest, PortZero) {
+  engine.set(kTimePort, 0);
+  EXPECT_EQ(engine.getTime(), 116);
+  EXPECT_EQ(engine.lastError(),
+            "RemotePort can't be zero when UseConnection is set. Please specify a valid service "
+            "port number.");
+}
+
+TEST_F(EngineTest, SocketLayerFailureIsDescribedByTheTable) {
+  engine.setText(kLocalHost, "127.0.0.1");
+  const uint16_t local = UnusedUdpPort();
+  engine.configure("LocalPort=" + std::to_string(local));
+  // Someone else holds the local port: bind fails with "address in use".
+  const int holder = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(local);
+  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  EXPECT_EQ(engine.getTime(), 10048);
+  EXPECT_EQ(engine.lastError(), "[10048] Address already in use");
+  EXPECT_EQ(engine.number(kIdle), 1);
+  close(holder);
+}
+
+// --- Setting the clock --------------------------------------------------------
+
+TEST_F(EngineTest, GetAndSetTimeSetsTheWholeSecond) {
+  ASSERT_TRUE(fakeClockActive());
+  resetFakeClock();
+  engine.useServer("127.0.0.1", server.port(), 1);
+  server.answerWith({{SntpReply(k2024 + 59, 0x80000000u)}});
+  EXPECT_EQ(engine.getAndSetTime(), 0) << engine.lastError();
+  const auto set = lastClockSet();
+  ASSERT_TRUE(set.has_value());
+  EXPECT_EQ(set->tv_sec, 1704067200 + 59);
+  EXPECT_EQ(set->tv_nsec, 0);
+  EXPECT_EQ(engine.text(kServerTime), "01/01/2024 00:00:59 GMT");
+}
+
+TEST_F(EngineTest, GetTimeLeavesTheClockAlone) {
+  ASSERT_TRUE(fakeClockActive());
+  resetFakeClock();
+  server.answerWith({{TimeReply(k2024)}});
+  EXPECT_EQ(engine.getTime(), 0);
+  EXPECT_FALSE(lastClockSet().has_value());
+}
+
+TEST_F(EngineTest, RefusedClockSettingKeepsTheTexts) {
+  ASSERT_TRUE(fakeClockActive());
+  resetFakeClock();
+  failClockSetWith(EACCES);
+  server.answerWith({{TimeReply(k2024)}});
+  EXPECT_EQ(engine.getAndSetTime(), 119);
+  EXPECT_EQ(engine.lastError(), "Error setting system time [0xd].");
+  EXPECT_EQ(engine.text(kServerTime), "01/01/2024 00:00:00 GMT");
+  EXPECT_NE(engine.text(kLocalTime), "");
+  resetFakeClock();
+}
+
+// --- Real servers from the system's packages ------------------------------------
+
+// The text "MM/DD/YYYY HH:MM:SS GMT" as seconds since 1970.
+time_t ParseServerTime(const std::string& text) {
+  std::tm broken{};
+  if (!strptime(text.c_str(), "%m/%d/%Y %H:%M:%S GMT", &broken)) return 0;
+  return timegm(&broken);
+}
+
+class EnginePeers : public ::testing::Test {
+ protected:
+  // One exchange; the inetd drops a query that arrives while it drains its
+  // socket, so a lost one is asked again (bounded).
+  int32_t exchange(EngineClient& engine, bool setClock) {
+    int32_t code = 301;
+    for (int attempt = 0; attempt < 5 && code == 301; ++attempt) {
+      code = setClock ? engine.getAndSetTime() : engine.getTime();
+    }
+    return code;
+  }
+
+  void expectNow(const std::string& serverTime) {
+    const time_t shown = ParseServerTime(serverTime);
+    EXPECT_LE(std::abs(static_cast<long>(shown - time(nullptr))), 5L) << serverTime;
+  }
+};
+
+TEST_F(EnginePeers, TimeProtocolFromInetd) {
+  PeerProcess peer;
+  std::string why;
+  if (!peer.start(PeerProcess::Kind::Rfc868, why)) GTEST_SKIP() << why;
+  EngineClient engine;
+  engine.useServer("127.0.0.1", peer.port());
+  engine.configure("TimeoutInMilliseconds=1");
+  engine.set(kTimeout, 500);
+  ASSERT_EQ(exchange(engine, false), 0) << engine.lastError();
+  expectNow(engine.text(kServerTime));
+  EXPECT_NE(engine.text(kLocalTime), "");
+}
+
+TEST_F(EnginePeers, SntpFromChronyd) {
+  PeerProcess peer;
+  std::string why;
+  if (!peer.start(PeerProcess::Kind::Sntp, why)) GTEST_SKIP() << why;
+  ASSERT_TRUE(fakeClockActive());
+  resetFakeClock();
+  EngineClient engine;
+  engine.useServer("127.0.0.1", peer.port(), 1);
+  engine.configure("TimeoutInMilliseconds=1");
+  engine.set(kTimeout, 500);
+  engine.configure("ReturnSecondsFraction=yes");
+  ASSERT_EQ(exchange(engine, true), 0) << engine.lastError();
+  const std::string serverTime = engine.text(kServerTime);
+  EXPECT_EQ(serverTime.size(), std::string("01/01/2024 00:00:00.0000 GMT").size()) << serverTime;
+  const auto set = lastClockSet();
+  ASSERT_TRUE(set.has_value());
+  EXPECT_LE(std::abs(static_cast<long>(set->tv_sec - time(nullptr))), 5L);
+  EXPECT_EQ(set->tv_nsec, 0);
+}
+
+}  // namespace
+}  // namespace chronalt::test

@@ -1,0 +1,67 @@
+#pragma once
+// A datagram time server on loopback for the engine's tests: records every
+// request and answers each with the datagrams it is given (possibly none,
+// possibly from a second socket on another port first).
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace chronalt::test {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Datagram {
+  Bytes bytes;
+  bool fromOtherPort = false;
+};
+
+// A Time Protocol answer: the seconds since 1900, big-endian.
+Bytes TimeReply(uint32_t seconds);
+// An SNTP answer of the given size (at most 48) with the transmit timestamp's
+// seconds at offset 40 and fraction at offset 44, as far as they fit.
+Bytes SntpReply(uint32_t seconds, uint32_t fraction, size_t size = 48);
+// Seconds since 1900 of the current time.
+uint32_t NowSince1900();
+
+class FakeTimeServer {
+ public:
+  explicit FakeTimeServer(int family = AF_INET);
+  ~FakeTimeServer();
+  FakeTimeServer(const FakeTimeServer&) = delete;
+  FakeTimeServer& operator=(const FakeTimeServer&) = delete;
+
+  uint16_t port() const { return port_; }
+  // What every request is answered with; empty: silence.
+  void answerWith(std::vector<Datagram> replies);
+  // Runs on the server's thread after a request was recorded, before the answer.
+  void onRequest(std::function<void()> hook);
+  std::vector<Bytes> requests() const;
+  uint16_t lastClientPort() const { return lastClientPort_; }
+
+ private:
+  void run();
+
+  int family_;
+  int socket_ = -1;
+  int otherSocket_ = -1;
+  int stopFd_ = -1;
+  uint16_t port_ = 0;
+  std::atomic<uint16_t> lastClientPort_{0};
+  mutable std::mutex mutex_;
+  std::vector<Datagram> replies_;
+  std::function<void()> hook_;
+  std::vector<Bytes> requests_;
+  std::thread thread_;
+};
+
+// A loopback UDP port that nothing listens on (bound, then released).
+uint16_t UnusedUdpPort(int family = AF_INET);
+
+}  // namespace chronalt::test
