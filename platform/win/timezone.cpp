@@ -114,8 +114,10 @@ int32_t roundToMinutes(int32_t seconds) {
   return static_cast<int32_t>(floorDiv(int64_t{seconds} + 30, 60));
 }
 
-// Abbreviations are ASCII; anything else shows as '?'. Cut to the 32 units of
-// the record, NUL-terminated when shorter, the rest zero.
+// The system's zone data names its times only by abbreviation ("EST",
+// "CEST", "+0530" for <+0530>): those are the record's names. They are ASCII;
+// anything else shows as '?'. Cut to the 32 units of the record,
+// NUL-terminated when shorter, the rest zero.
 void setName(char16_t (&field)[32], const std::string& name) {
   std::fill(std::begin(field), std::end(field), u'\0');
   for (size_t i = 0; i < name.size() && i < 32; ++i) {

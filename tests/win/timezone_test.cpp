@@ -361,6 +361,72 @@ TEST(PosixRule, RejectsWhatIsNotAWholeRule) {
   for (const char* rule : bad) EXPECT_FALSE(parsePosixTimeZone(rule)) << rule;
 }
 
+bool soundRule(const SYSTEMTIME& st) {
+  if (st.wHour > 23 || st.wMinute > 59 || st.wSecond > 59 || st.wMilliseconds > 999) return false;
+  if (st.wYear != 0) {
+    static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return st.wMonth >= 1 && st.wMonth <= 12 && st.wDay >= 1 && st.wDay <= kDays[st.wMonth - 1];
+  }
+  if (st.wMonth == 0) return st.wDay == 0 && st.wDayOfWeek == 0 && st.wHour == 0;
+  return st.wMonth <= 12 && st.wDayOfWeek <= 6 && st.wDay >= 1 && st.wDay <= 5;
+}
+
+// Rules made up at random, valid or not: whatever parses gives a record whose
+// every field Windows could hold, and daylight never behind standard time.
+TEST(PosixRule, AnyRuleGivesASoundRecordOrNone) {
+  std::mt19937 random(868);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  auto offset = [&](int maxHours) {
+    std::string out = pick(3) == 0 ? "-" : (pick(2) ? "+" : "");
+    out += std::to_string(pick(maxHours + 2));
+    if (pick(2)) out += ":" + std::to_string(pick(61));
+    if (pick(4) == 0) out += ":" + std::to_string(pick(61));
+    return out;
+  };
+  auto date = [&]() {
+    switch (pick(3)) {
+      case 0:
+        return "J" + std::to_string(pick(367));
+      case 1:
+        return std::to_string(pick(367));
+      default:
+        return "M" + std::to_string(pick(14)) + "." + std::to_string(pick(7)) + "." +
+               std::to_string(pick(8));
+    }
+  };
+  int parsed = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::string rule = pick(2) ? "<+0" + std::to_string(pick(99)) + ">" : "ABC";
+    rule += offset(24);
+    if (pick(5)) {
+      rule += pick(2) ? "<-1x>" : "XYZ";
+      if (pick(2)) rule += offset(24);
+      if (pick(5)) {
+        rule += "," + date();
+        if (pick(2)) rule += "/" + offset(167);
+        rule += "," + date();
+        if (pick(2)) rule += "/" + offset(167);
+      }
+    }
+    const auto zone = parsePosixTimeZone(rule);
+    if (!zone) continue;
+    ++parsed;
+    const time_t moment = 946684800 + static_cast<time_t>(random() % 2000000000u);
+    TIME_ZONE_INFORMATION info{};
+    const uint32_t code = toTimeZoneInformation(*zone, moment, info);
+    SCOPED_TRACE(rule);
+    ASSERT_TRUE(soundRule(info.StandardDate)) << ruleOf(info.StandardDate);
+    ASSERT_TRUE(soundRule(info.DaylightDate)) << ruleOf(info.DaylightDate);
+    ASSERT_LE(info.DaylightBias, 0);
+    ASSERT_EQ(info.StandardBias, 0);
+    ASSERT_LE(std::abs(info.Bias), 25 * 60);
+    ASSERT_TRUE(code == TIME_ZONE_ID_UNKNOWN || code == TIME_ZONE_ID_STANDARD ||
+                code == TIME_ZONE_ID_DAYLIGHT);
+    ASSERT_EQ(code == TIME_ZONE_ID_UNKNOWN, info.DaylightDate.wMonth == 0);
+  }
+  EXPECT_GT(parsed, 2000);
+}
+
 TEST(GetTimeZoneInformation, FailsOnAZoneThatCannotBeReadAndLeavesTheRecord) {
   const char* bad[] = {"Europe/Nonexistent",  ":Europe/Nonexistent", "EST5EDT,M13.1.0,M11.1.0",
                        "../../../etc/passwd", ":/etc/hostname",      ":EST5EDT,M3.2.0,M11.1.0"};

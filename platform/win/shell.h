@@ -1,0 +1,67 @@
+#pragma once
+// Windows-shaped launches over the Linux desktop: loading the system library
+// for the process-bitness test, starting a command line without waiting for
+// it, and opening a file or web address with the user's default program.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+using HMODULE = void*;
+using HANDLE = void*;
+using HWND = void*;
+using BOOL = int;
+using FARPROC = void (*)();
+
+constexpr int SW_SHOWNORMAL = 1;
+
+// Only the system library "kernel32.dll" is known; any other name fails
+// (ERROR_MOD_NOT_FOUND as the last error).
+HMODULE LoadLibraryW(const char16_t* lpLibFileName);
+// "IsWow64Process" in kernel32.dll; nothing else.
+FARPROC GetProcAddress(HMODULE hModule, const char* lpProcName);
+BOOL FreeLibrary(HMODULE hLibModule);
+HANDLE GetCurrentProcess();
+// A native process never runs under WOW64 here: the flag is always false.
+BOOL IsWow64Process(HANDLE hProcess, BOOL* Wow64Process);
+using IsWow64ProcessFn = BOOL (*)(HANDLE, BOOL*);
+
+// Raises the thread's last error (GetLastError) as EOSError.
+[[noreturn]] void RaiseLastOSError();
+
+// Starts a command line as a new process, detached and without a shell;
+// returns above 31 once it is under way, 2 (file not found) when the program
+// cannot be found or started. The control panel's "Timedate.cpl" applet run
+// through rundll32 is the desktop's own date and time settings.
+uint32_t WinExec(const char* lpCmdLine, uint32_t uCmdShow);
+
+// Opens a file or web address with the user's default program for it (the
+// verb "open" only). Returns above 32 on success; SE_ERR_NOASSOC (31) when
+// nothing can open it.
+intptr_t ShellExecuteW(HWND hwnd, const char16_t* lpOperation, const char16_t* lpFile,
+                       const char16_t* lpParameters, const char16_t* lpDirectory, int nShowCmd);
+
+namespace chronalt::shell {
+
+// The desktop's date and time settings programs, in the order they are
+// tried for the desktops named in XDG_CURRENT_DESKTOP (a colon-separated
+// list); the first whose program is on PATH is started.
+std::vector<std::vector<std::string>> dateTimeSettingsCandidates(const std::string& desktops);
+
+// The words of a command line, split at blanks outside double quotes.
+std::vector<std::string> splitCommandLine(const std::string& commandLine);
+
+// The full path of a program found on PATH (or as given when it holds a
+// slash and is executable); empty when there is none.
+std::string findProgram(const std::string& program);
+
+// Seams for tests: what would be started (program path and arguments) or
+// opened (the address) is handed here instead; the result says whether it
+// went. Empty functions restore the real launches.
+using ProcessStarter = std::function<bool(const std::vector<std::string>& argv)>;
+using AddressOpener = std::function<bool(const std::string& address)>;
+ProcessStarter setProcessStarter(ProcessStarter starter);
+AddressOpener setAddressOpener(AddressOpener opener);
+
+}  // namespace chronalt::shell
