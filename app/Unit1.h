@@ -160,5 +160,9 @@ inline constexpr int32_t kDefaultPollInterval = 604800;
 int32_t ReadRegInteger(HKEY RootKey, const std::string& Key, const std::string& Name);
 void WriteRegInteger(HKEY RootKey, const std::string& Key, const std::string& Name, int32_t Value);
 
+// Opens a file or web address with the user's default program: above 32 on
+// success, 32 or less on failure, 0 when an error was raised.
+int ShellOpen(const std::string& FileName, const std::string& Parameters);
+
 void PlaySystemSound(const std::string& FileName);
 std::string GetWindowsDir();

@@ -1,11 +1,63 @@
-// Launches: the desktop's date and time settings and the web links.
+// Launches: the desktop's date and time settings (the Date and Time control
+// panel's stand-in) and the maker's web pages.
 
+#include "MakerPages.h"
 #include "Unit1.h"
+#include "shell.h"
 
-// Bound by the window; the launches land here next.
-void TForm1::Button3Click(QObject*) {}
-void TForm1::Label2MouseDown(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {}
-void TForm1::Label23MouseDown(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {}
-void TForm1::Label28MouseDown(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {}
-void TForm1::Image6MouseDown(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {}
-bool TForm1::IsWow64() { return false; }
+namespace {
+
+const char16_t* const kernel32 = u"kernel32.dll";
+
+}  // namespace
+
+bool TForm1::IsWow64() {
+  const HMODULE Kernel = LoadLibraryW(kernel32);
+  if (Kernel == nullptr) RaiseLastOSError();
+  const auto IsWow64ProcessProc =
+      reinterpret_cast<IsWow64ProcessFn>(GetProcAddress(Kernel, "IsWow64Process"));
+  if (IsWow64ProcessProc == nullptr) {
+    FreeLibrary(Kernel);
+    return false;
+  }
+  BOOL Flag = 0;
+  if (!IsWow64ProcessProc(GetCurrentProcess(), &Flag)) RaiseLastOSError();
+  FreeLibrary(Kernel);
+  return Flag != 0;
+}
+
+void TForm1::Button3Click(QObject*) {
+  if (IsWow64()) {
+    WinExec("c:\\windows\\sysnative\\rundll32.exe shell32.dll,Control_RunDLL Timedate.cpl",
+            SW_SHOWNORMAL);
+  } else {
+    WinExec("rundll32.exe shell32.dll,Control_RunDLL Timedate.cpl", SW_SHOWNORMAL);
+  }
+}
+
+int ShellOpen(const std::string& FileName, const std::string& Parameters) {
+  try {
+    const std::u16string File = QString::fromStdString(FileName).toStdU16String();
+    const std::u16string Params = QString::fromStdString(Parameters).toStdU16String();
+    return static_cast<int>(
+        ShellExecuteW(nullptr, u"open", File.c_str(), Params.c_str(), nullptr, SW_SHOWNORMAL));
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+void TForm1::Label2MouseDown(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+  ShellOpen(chronalt::app::kStateTimeUrl, "");
+}
+
+void TForm1::Label23MouseDown(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+  ShellOpen(chronalt::app::kHomePageUrl, "");
+}
+
+void TForm1::Label28MouseDown(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+  ShellOpen(chronalt::app::kTroubleshootingUrl, "");
+}
+
+void TForm1::Image6MouseDown(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+  ShellOpen(chronalt::app::kHomePageUrl, "");
+}

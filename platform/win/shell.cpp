@@ -200,8 +200,8 @@ BOOL IsWow64Process(HANDLE, BOOL* Wow64Process) {
 
 void RaiseLastOSError() {
   const uint32_t code = GetLastError();
-  throw EOSError(code, Format("System Error.  Code: %u.\n%s", code,
-                              std::strerror(static_cast<int>(code))));
+  throw EOSError(
+      code, Format("System Error.  Code: %u.\n%s", code, std::strerror(static_cast<int>(code))));
 }
 
 uint32_t WinExec(const char* lpCmdLine, uint32_t) {

@@ -199,7 +199,9 @@ TEST_F(WindowTest, ControlsSitWhereTheDesignPutsThem) {
 TEST_F(WindowTest, FontsAlignmentAndLinkStyle) {
   createForm();
   EXPECT_EQ(form->font().pixelSize(), 11);
-  if (forms::tahomaAvailable()) EXPECT_EQ(QFontInfo(form->font()).family(), "Tahoma");
+  if (forms::tahomaAvailable()) {
+    EXPECT_EQ(QFontInfo(form->font()).family(), "Tahoma");
+  }
   EXPECT_TRUE(control("Label1")->font().bold());
   EXPECT_FALSE(control("Label14")->font().bold());
   EXPECT_TRUE(control<QLabel>("lblLocal")->alignment() & Qt::AlignRight);
