@@ -8,6 +8,7 @@
 #include "MakerPages.h"
 #include "designfont.h"
 #include "messages.h"
+#include "netclock.h"
 #include "winTZinfo.h"
 
 using chronalt::forms::Edit;
@@ -113,6 +114,8 @@ TForm1::TForm1(QWidget* Owner) : QDialog(Owner) {
   Timer1->setObjectName(QStringLiteral("Timer1"));
   Timer1->setTimerType(Qt::PreciseTimer);
   Timer1->setInterval(1000);
+  // Without the engine the window still opens, with no component.
+  guarded([this] { NetClock1 = new TNetClock(this); });
   bindEvents();
   Timer1->start();
 

@@ -1,7 +1,26 @@
 // "&Sync Now".
 
 #include "Unit1.h"
+#include "netclock.h"
 
 void TForm1::Button2Click(QObject*) {
-  // Filled by the sync command together with the network time component.
+  // Every click aims at the default server, so the one stored with the
+  // component is never used. A refusal here (a synchronisation is already
+  // under way) is not caught: it reaches the standard error box.
+  if (NetClock1) NetClock1->SetTimeServer(chronalt::netclock::defaultTimeServer());
+  try {
+    // Without the engine the window has no component: the click fails.
+    if (!NetClock1) throw ENetClock::CreateCode(-1, "NetClock: Error creating component");
+    NetClock1->GetAndSetTime();
+    const TDateTime t = Now();
+    Memo1->clear();
+    Memo1->appendPlainText(QStringLiteral("The clock was successfully synchronized to: "));
+    Memo1->appendPlainText(
+        QString::fromStdString(FormatDateTime(FormatSettings().ShortDateFormat, t) + " at " +
+                               FormatDateTime(FormatSettings().LongTimeFormat, t)));
+  } catch (...) {
+    Memo1->clear();
+    Memo1->appendPlainText(QStringLiteral(
+        "There was an error that prevented a successful connection to the time server"));
+  }
 }

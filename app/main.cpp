@@ -2,9 +2,12 @@
 
 #include <QApplication>
 #include <clocale>
+#include <memory>
 
 #include "Artwork.h"
 #include "Unit1.h"
+#include "enginebinding.h"
+#include "qtmessagehost.h"
 
 int main(int argc, char** argv) {
   // The date and time texts follow the user's locale.
@@ -12,15 +15,21 @@ int main(int argc, char** argv) {
 
   // Units that need start-up work (the network time engine's binding) are
   // made ready here, before the application object and the window exist.
+  chronalt::netclock::EngineBinding engineBinding;
 
   QApplication Application(argc, argv);
   // The application title stays the executable's name: it captions the
   // message boxes. The main window gets its own taskbar entry as a top-level
   // window with the program's icon.
   QApplication::setWindowIcon(chronalt::app::programIcon());
+  // The engine's wait serves Qt's events while a synchronisation runs.
+  chronalt::QtMessageHost messageHost;
 
-  Form1 = new TForm1;
-  Form1->setAttribute(Qt::WA_DeleteOnClose);
+  // Deleted once the loop has ended, not on close: a close during a
+  // synchronisation must leave the window to the handler still running in it.
+  const std::unique_ptr<TForm1> form(Form1 = new TForm1);
   Form1->show();
-  return QApplication::exec();
+  const int exitCode = QApplication::exec();
+  Form1 = nullptr;
+  return exitCode;
 }
