@@ -11,6 +11,7 @@
 #include <ctime>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine_client.h"
@@ -469,6 +470,33 @@ TEST_F(EngineTest, SilentServerTimesOut) {
   EXPECT_EQ(engine.text(kServerTime), "");
   EXPECT_EQ(engine.config("SocketHandle"), "-1");
   EXPECT_EQ(server.requests().size(), 1u);  // never repeated
+}
+
+TEST_F(EngineTest, TimeoutZeroWaitsWithoutLimit) {
+  engine.configure("TimeoutInMilliseconds=yes");
+  server.onRequest([] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+  server.answerWith({{TimeReply(k2024)}});
+  engine.set(kTimeout, 100);
+  EXPECT_EQ(engine.getTime(), 301);
+  EXPECT_EQ(engine.lastError(), "Timeout.");
+  DrainQueue();
+  engine.set(kTimeout, 0);
+  EXPECT_EQ(engine.getTime(), 0) << engine.lastError();
+  EXPECT_EQ(engine.text(kServerTime), "01/01/2024 00:00:00 GMT");
+}
+
+TEST_F(EngineTest, MessagesOfOtherLoopsToTheHiddenWindow) {
+  HWND hidden = FindWindow("__netclock_socket_wnd__");
+  ASSERT_NE(hidden, nullptr);
+  // Dispatched by the application's own loop, not by the engine's wait.
+  engine.configure("IgnoreExternalEvents=yes");
+  PostMessage(hidden, WM_CLOSE, 0, 0);
+  DrainQueue();
+  EXPECT_TRUE(IsWindow(hidden));
+  engine.configure("IgnoreExternalEvents=no");
+  PostMessage(hidden, WM_CLOSE, 0, 0);
+  DrainQueue();
+  EXPECT_FALSE(IsWindow(hidden));  // the default procedure closed it
 }
 
 TEST_F(EngineTest, InterruptWhileIdleEndsTheNextExchange) {
