@@ -12,6 +12,12 @@ jobs=$(nproc)
 no_clock=(setpriv --bounding-set -sys_time --inh-caps -sys_time --)
 [ "$(id -u)" -eq 0 ] || no_clock=()
 
+# The fuzz targets run briefly from their seed corpora (clang, libFuzzer).
+echo "== fuzz: configure, build and run"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$jobs"
+"${no_clock[@]}" ctest --preset fuzz -j "$jobs"
+
 for preset in asan debug; do
   echo "== $preset: configure and build"
   cmake --preset "$preset" >/dev/null

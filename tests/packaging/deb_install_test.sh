@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Usage: deb_install_test.sh BUILD_DIR
+# Packs the build, checks the package's dependencies resolve, unpacks it into a
+# scratch root, checks the installed files, and starts the installed program
+# on a private X server to see its window.
+set -euo pipefail
+build=$1
+work=$(mktemp -d)
+xvfb_pid=
+app_pid=
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+(cd "$build" && cpack -G DEB -B "$work/out" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack"; }
+deb=$(ls "$work"/out/chronalt_*.deb)
+echo "package: $(basename "$deb")"
+
+dpkg-deb --field "$deb" Version | grep -qx '3.5.0.0' || fail "package version"
+depends=$(dpkg-deb --field "$deb" Depends)
+echo "depends: $depends"
+for lib in libqt6widgets6 pkexec; do
+  grep -q "$lib" <<<"$depends" || fail "missing dependency $lib"
+done
+# Every dependency must be satisfiable from the archive on a Debian 12 machine.
+apt-get install --simulate -qq "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "dependencies do not resolve"; }
+
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+libdir=$(cd "$root" && ls -d usr/lib/*/chronalt 2>/dev/null || ls -d usr/lib/chronalt)
+expected=(
+  usr/bin/chronalt
+  "$libdir/chronalt"
+  "$libdir/chronalt-timesvc"
+  "$libdir/libnetclockengine.so"
+  "$libdir/libchronalt_msgqueue.so"
+  usr/share/applications/local.chronalt.Chronalt.desktop
+  usr/share/metainfo/local.chronalt.Chronalt.metainfo.xml
+  usr/share/polkit-1/actions/local.chronalt.Chronalt.policy
+  usr/share/icons/hicolor/scalable/apps/chronalt.svg
+)
+for size in 16 32 48 64 72 96 128; do
+  expected+=("usr/share/icons/hicolor/${size}x${size}/apps/chronalt.png")
+done
+for f in "${expected[@]}"; do
+  [ -e "$root/$f" ] || fail "not installed: $f"
+done
+for size in 16 128; do
+  file "$root/usr/share/icons/hicolor/${size}x${size}/apps/chronalt.png" | grep -q "$size x $size" || fail "icon size $size"
+done
+grep -q "exec.path\">/usr/$libdir/chronalt<" "$root/usr/share/polkit-1/actions/local.chronalt.Chronalt.policy" \
+  || fail "the polkit action names another program"
+# Nothing of the build tree may be baked into the installed files' run paths.
+if readelf -d "$root/$libdir/chronalt" | grep -E 'R(UN)?PATH' | grep -q "$build"; then
+  fail "build folder in the run path"
+fi
+
+# Start the installed program (not the build's) on its own X server and wait
+# for its window. The hive folder is a scratch one: nothing is written anyway.
+display=:$((90 + RANDOM % 500))
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
+DISPLAY=$display CHRONALT_HIVE_DIR=$work/hive QT_QPA_PLATFORM=xcb \
+  "$root/$libdir/chronalt" >"$work/app.log" 2>&1 &
+app_pid=$!
+window=
+for _ in $(seq 100); do
+  window=$(xwininfo -display "$display" -name "Chronalt v3.5" 2>/dev/null || true)
+  [ -n "$window" ] && break
+  kill -0 "$app_pid" 2>/dev/null || { cat "$work/app.log"; fail "the installed program exited"; }
+  sleep 0.1
+done
+[ -n "$window" ] || { cat "$work/app.log"; fail "no window"; }
+width=$(awk '/Width:/ {print $2}' <<<"$window")
+height=$(awk '/Height:/ {print $2}' <<<"$window")
+echo "window: ${width}x${height}"
+[ "$width" = 436 ] && [ "$height" = 465 ] || fail "window size ${width}x${height}"
+grep -q "Map State: IsViewable" <<<"$window" || fail "window not shown"
+echo "PASS"
