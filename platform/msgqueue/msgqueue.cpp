@@ -95,9 +95,11 @@ struct Registry {
   uintptr_t nextHandle = 1;
 };
 
+// Never destroyed: libraries unloaded at exit (the engine unregisters its
+// class then) still find it after the exit handlers have run.
 Registry& registry() {
-  static Registry instance;
-  return instance;
+  static Registry* instance = new Registry;
+  return *instance;
 }
 
 uintptr_t handleValue(HWND hwnd) { return reinterpret_cast<uintptr_t>(hwnd); }
