@@ -16,6 +16,7 @@ extern "C" {
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QObject>
+#include <QThread>
 #include <algorithm>
 #include <cerrno>
 #include <exception>
@@ -324,8 +325,10 @@ class Run {
 // so the run can end and the application can go down.
 class QuitWatcher : public QObject {
  public:
+  // Only the application's own thread sees its quit request.
   explicit QuitWatcher(Run& run) : run_(run) {
-    QCoreApplication::instance()->installEventFilter(this);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app->thread() == QThread::currentThread()) app->installEventFilter(this);
   }
 
  protected:

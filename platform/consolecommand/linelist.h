@@ -10,8 +10,10 @@
 
 namespace chronalt::console {
 
-// Texts are UTF-8. count() is 0 for an empty list (an empty memo has no
-// lines). Only the thread that owns the list calls these.
+// Texts are UTF-8 and hold no line ends. count() is 0 for an empty list (an
+// empty memo has no lines). at() gives back a line exactly as it was added or
+// replaced: that is how a run recognises its own line in progress. Only the
+// thread that owns the list calls these.
 class LineList {
  public:
   virtual ~LineList() = default;

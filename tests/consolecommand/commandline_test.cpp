@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,10 @@ using chronalt::console::splitCommandLine;
 using Args = std::vector<std::string>;
 
 struct SplitCase {
+  const char* name;
   const char* commandLine;
   Args args;
+  friend void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SplitCommandLine : public testing::TestWithParam<SplitCase> {};
@@ -22,15 +25,21 @@ TEST_P(SplitCommandLine, GivesTheArguments) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, SplitCommandLine,
-    testing::Values(SplitCase{"", {}}, SplitCase{"   \t ", {}},
-                    SplitCase{"net stop w32time", {"net", "stop", "w32time"}},
-                    SplitCase{"  a \t b\n c  ", {"a", "b", "c"}},
-                    SplitCase{R"(prog "a b" c)", {"prog", "a b", "c"}},
-                    SplitCase{R"(a"b c"d)", {"ab cd"}}, SplitCase{R"(x "" y)", {"x", "", "y"}},
-                    SplitCase{R"("")", {""}}, SplitCase{R"(say \"hi\")", {"say", "\"hi\""}},
-                    SplitCase{R"("a \"quoted\" word")", {"a \"quoted\" word"}},
-                    SplitCase{R"(a\\b)", {"a\\b"}}, SplitCase{R"("ends in \\")", {"ends in \\"}},
-                    SplitCase{R"(C:\dir\x a\b)", {"C:\\dir\\x", "a\\b"}},
-                    SplitCase{R"(trailing\)", {"trailing\\"}},
-                    SplitCase{R"(open "quote runs on)", {"open", "quote runs on"}},
-                    SplitCase{"$HOME *.txt a|b >out ;x", {"$HOME", "*.txt", "a|b", ">out", ";x"}}));
+    testing::Values(
+        SplitCase{"Empty", "", {}}, SplitCase{"OnlyBlanks", "   \t ", {}},
+        SplitCase{"Words", "net stop w32time", {"net", "stop", "w32time"}},
+        SplitCase{"BlankRuns", "  a \t b\n c  ", {"a", "b", "c"}},
+        SplitCase{"QuotedBlank", R"(prog "a b" c)", {"prog", "a b", "c"}},
+        SplitCase{"QuotesInsideWord", R"(a"b c"d)", {"ab cd"}},
+        SplitCase{"EmptyQuoted", R"(x "" y)", {"x", "", "y"}},
+        SplitCase{"OnlyEmptyQuoted", R"("")", {""}},
+        SplitCase{"EscapedQuote", R"(say \"hi\")", {"say", "\"hi\""}},
+        SplitCase{"EscapedQuoteInQuotes", R"("a \"quoted\" word")", {"a \"quoted\" word"}},
+        SplitCase{"EscapedBackslash", R"(a\\b)", {"a\\b"}},
+        SplitCase{"EscapedBackslashBeforeClosingQuote", R"("ends in \\")", {"ends in \\"}},
+        SplitCase{"OtherBackslashesLiteral", R"(C:\dir\x a\b)", {"C:\\dir\\x", "a\\b"}},
+        SplitCase{"TrailingBackslash", R"(trailing\)", {"trailing\\"}},
+        SplitCase{"UnclosedQuoteRunsOn", R"(open "quote runs on)", {"open", "quote runs on"}},
+        SplitCase{
+            "NoShellSyntax", "$HOME *.txt a|b >out ;x", {"$HOME", "*.txt", "a|b", ">out", ";x"}}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ struct AssemblyCase {
   std::vector<std::string> chunks;
   std::vector<std::vector<LineDelivery>> perChunk;  // deliveries of each chunk
   std::vector<LineDelivery> atFinish;
+  friend void PrintTo(const AssemblyCase& c, std::ostream* os) { *os << c.name; }
 };
 
 std::string bytes(const char* s, size_t n) { return std::string(s, n); }

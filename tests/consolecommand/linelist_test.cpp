@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct RulesCase {
   Lines before;
   std::vector<LineDelivery> deliveries;
   Lines after;
+  friend void PrintTo(const RulesCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const RulesCase kCases[] = {

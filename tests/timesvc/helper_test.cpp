@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -185,6 +186,7 @@ TEST_F(Helper, UsageForAnUnknownOrMissingVerb) {
 struct VerbCase {
   const char* verb;
   Calls calls;
+  friend void PrintTo(const VerbCase& c, std::ostream* os) { *os << c.verb; }
 };
 
 class TimesyncdVerbs : public Helper, public testing::WithParamInterface<VerbCase> {};

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@ struct SecondsCase {
   int32_t stored;
   int32_t timesyncd;
   int chronyExponent;
+  friend void PrintTo(const SecondsCase& c, std::ostream* os) { *os << c.stored; }
 };
 
 class PollLimits : public testing::TestWithParam<SecondsCase> {};
