@@ -6,6 +6,9 @@
 #include <netdb.h>
 
 #include <cerrno>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "configtext.h"
 #include "netclockclient.h"
@@ -146,6 +149,37 @@ TEST_F(PortTest, BroadcastAndEmptyRemoteHosts) {
   EXPECT_EQ(port.SetRemoteHost("255.255.255.255"), 0);
   EXPECT_EQ(port.SetRemoteHost("10.1.2.3"), 0);
   EXPECT_EQ(port.SetRemoteHost("unknown.invalid"), 11001);
+}
+
+}  // namespace
+}  // namespace netclockengine
+
+namespace netclockengine {
+namespace {
+
+// Outside input of any bytes: settings text and datagrams.
+TEST(RandomInput, SettingsTextAndDatagramsOfAnyBytes) {
+  SocketCore::RegisterWindowClass();
+  NetClock clock;
+  std::mt19937 random(20261216);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::uniform_int_distribution<int> length(0, 80);
+  const char* names[] = {
+      "KerberosSPN=",          "QOSTrafficType=", "MaxPacketSize=", "TTL=", "SelectWaitMillis=", "",
+      "ReturnSecondsFraction="};
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = names[round % std::size(names)];
+    for (int i = length(random); i > 0; --i) text += static_cast<char>(byte(random));
+    std::string answer;
+    const int32_t code = clock.Config(text, answer);
+    EXPECT_TRUE(code == 0 || code == -1 || code == 200 || code >= 10000) << code;
+    std::vector<uint8_t> datagram(static_cast<size_t>(length(random)));
+    for (uint8_t& b : datagram) b = static_cast<uint8_t>(byte(random));
+    clock.DataIn(datagram.data(), datagram.size(), "127.0.0.1", 37);
+  }
+  // Nothing of that touched what an exchange needs.
+  EXPECT_TRUE(clock.Idle());
+  EXPECT_FALSE(clock.Active());
 }
 
 }  // namespace
