@@ -1,0 +1,215 @@
+// "&Sync Now" in the window offscreen, with the engine's wait served by the
+// Qt host as in the program, against time servers on loopback and with the
+// fake clock setter (the real clock is never set).
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+#include <functional>
+#include <string>
+
+#include "fake_clock.h"
+#include "fake_time_server.h"
+#include "netclock.h"
+#include "qtmessagehost.h"
+#include "registry.h"
+#include "window_fixture.h"
+
+namespace chronalt::test {
+namespace {
+
+constexpr uint32_t k2024 = 3'913'056'000;  // 1 January 2024 00:00:00 UTC since 1900
+constexpr int64_t k2024Unix = 1'704'067'200;
+constexpr char kSuccess[] = "The clock was successfully synchronized to: ";
+constexpr char kFailure[] =
+    "There was an error that prevented a successful connection to the time server";
+
+// The clock as read just after the synchronisation: 2 January 2024 15:04:05.
+TDateTime fixedNow() { return EncodeDate(2024, 1, 2) + EncodeTime(15, 4, 5, 0); }
+
+class SyncNowTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    ASSERT_TRUE(fakeClockActive());
+    resetFakeClock();
+    netclock::setDefaultTimeServer(u"127.0.0.1");
+    rtl::setNowSource(&fixedNow);
+    createForm();
+    form->show();
+    ASSERT_NE(form->NetClock1, nullptr);
+    form->Memo1->setPlainText(QStringLiteral("earlier\noutcome\nlines"));
+  }
+
+  void TearDown() override {
+    rtl::setNowSource(nullptr);
+    netclock::setDefaultTimeServer(u"" CHRONALT_DEFAULT_TIME_SERVER);
+    WindowTest::TearDown();
+  }
+
+  // The component keeps everything but the server between clicks: the test
+  // aims it at its own port with a short time-out.
+  void aimAt(uint16_t port, int timeoutMs) {
+    form->NetClock1->SetTimePort(port);
+    form->NetClock1->Config(u"TimeoutInMilliseconds=true");
+    form->NetClock1->SetTimeout(timeoutMs);
+  }
+
+  std::string memo() const { return form->Memo1->toPlainText().toStdString(); }
+
+  // Runs the action from inside the synchronisation's wait, after `ms`.
+  void duringTheWait(int ms, std::function<void()> action) {
+    QTimer::singleShot(ms, form.get(), [this, action] {
+      EXPECT_FALSE(form->NetClock1->Idle()) << "the synchronisation is not waiting";
+      action();
+    });
+  }
+
+  void endTheProgramDuringTheWait(std::function<void()> end);
+
+  QtMessageHost host_;
+};
+
+TEST_F(SyncNowTest, SuccessWritesTheTwoLinesWithTheLocalShortDateAndLongTime) {
+  FakeTimeServer server(timeReply(k2024));
+  aimAt(server.port(), 5'000);
+  form->NetClock1->SetTimeServer(u"stored.example.invalid");
+  QTest::mouseClick(form->Button2, Qt::LeftButton);
+  EXPECT_EQ(memo(), std::string(kSuccess) + "\n01/02/2024 at 03:04:05 PM");
+  EXPECT_EQ(form->Memo1->document()->blockCount(), 2);
+  // The server is the default one, whatever the component held before.
+  EXPECT_EQ(form->NetClock1->TimeServer(), u"127.0.0.1");
+  EXPECT_EQ(server.requests().size(), 1u);
+  const auto set = lastClockSet();
+  ASSERT_TRUE(set);
+  EXPECT_EQ(set->tv_sec, k2024Unix);
+  EXPECT_TRUE(boxes.empty());
+
+  form->PageControl1->setCurrentWidget(form->TabSheet1);
+  QApplication::processEvents();
+  EXPECT_TRUE(form->grab().save(QStringLiteral(SYNC_PAGE_PNG)));
+}
+
+TEST_F(SyncNowTest, EveryFailureWritesTheOneLine) {
+  FakeTimeServer silent{FakeTimeServer::Bytes{}};
+  FakeTimeServer answering(timeReply(k2024));
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+  };
+  const Case cases[] = {
+      {"no answer", [&] { aimAt(silent.port(), 300); }},
+      {"name not found", [&] { netclock::setDefaultTimeServer(u"no-such-host.invalid"); }},
+      {"the system refuses the clock",
+       [&] {
+         netclock::setDefaultTimeServer(u"127.0.0.1");
+         aimAt(answering.port(), 5'000);
+         failClockSetWith(EPERM);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    form->Memo1->setPlainText(QStringLiteral("earlier\noutcome"));
+    c.arrange();
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    EXPECT_EQ(memo(), kFailure);
+    EXPECT_TRUE(form->NetClock1->Idle());
+  }
+  EXPECT_FALSE(lastClockSet());
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(SyncNowTest, SecondClickDuringTheWaitIsRefusedAndTheFirstGoesOn) {
+  FakeTimeServer slow(timeReply(k2024), std::chrono::milliseconds(600));
+  aimAt(slow.port(), 5'000);
+  std::string memoDuringTheWait;
+  duringTheWait(100, [&] {
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    memoDuringTheWait = memo();
+  });
+  QTest::mouseClick(form->Button2, Qt::LeftButton);
+
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].kind, forms::MessageBoxRequest::Kind::Error);
+  EXPECT_EQ(boxes[0].text, "114: Cannot change TimeServer when the control is Active.");
+  EXPECT_EQ(boxes[0].caption, "sync_test");
+  EXPECT_EQ(memoDuringTheWait, "earlier\noutcome\nlines");
+  EXPECT_EQ(memo(), std::string(kSuccess) + "\n01/02/2024 at 03:04:05 PM");
+  EXPECT_EQ(slow.requests().size(), 1u);
+}
+
+TEST_F(SyncNowTest, ClockTicksAndPagesChangeDuringTheWait) {
+  {
+    TRegistry reg;
+    reg.RootKey = HKEY_LOCAL_MACHINE;
+    ASSERT_TRUE(reg.OpenKey(kPollIntervalKey, true));
+    reg.WriteInteger(kPollIntervalValue, 120);
+  }
+  rtl::setNowSource(nullptr);  // the clock labels show the real time here
+  FakeTimeServer slow(timeReply(k2024), std::chrono::milliseconds(1'600));
+  aimAt(slow.port(), 5'000);
+  int ticksDuringTheWait = 0;
+  QObject::connect(form->Timer1, &QTimer::timeout, form.get(), [&] {
+    if (!form->NetClock1->Idle()) ++ticksDuringTheWait;
+  });
+  const QString clockBefore = form->lblLocal->text();
+  QString clockDuringTheWait;
+  int pageDuringTheWait = -1;
+  int32_t tagDuringTheWait = 0;
+  duringTheWait(200, [&] {
+    QTabBar* tabs = form->PageControl1->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+  });
+  duringTheWait(1'400, [&] {
+    pageDuringTheWait = form->PageControl1->currentIndex();
+    tagDuringTheWait = form->edInterval->Tag;
+    clockDuringTheWait = form->lblLocal->text();
+  });
+  QTest::mouseClick(form->Button2, Qt::LeftButton);
+
+  EXPECT_GE(ticksDuringTheWait, 1);
+  EXPECT_NE(clockDuringTheWait, clockBefore);
+  EXPECT_EQ(pageDuringTheWait, 1);
+  EXPECT_EQ(tagDuringTheWait, 120);
+  EXPECT_EQ(form->Memo1->document()->blockCount(), 2);
+  EXPECT_EQ(form->Memo1->document()->firstBlock().text().toStdString(), kSuccess);
+}
+
+// As the program runs: the click and what ends the wait come through the
+// application's own loop, which ends once the handler has returned.
+void SyncNowTest::endTheProgramDuringTheWait(std::function<void()> end) {
+  FakeTimeServer silent{FakeTimeServer::Bytes{}};
+  aimAt(silent.port(), 10'000);
+  bool ended = false;
+  QTimer::singleShot(0, form.get(), [&] {
+    duringTheWait(200, [&] {
+      ended = true;
+      end();
+    });
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    EXPECT_EQ(memo(), kFailure);
+  });
+  QTimer::singleShot(5'000, [] { QCoreApplication::exit(1); });  // never hangs
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_TRUE(ended);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(memo(), kFailure);
+  EXPECT_TRUE(form->NetClock1->Idle());
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(SyncNowTest, ClosingTheWindowDuringTheWaitEndsItAndThenTheLoop) {
+  endTheProgramDuringTheWait([this] { form->close(); });
+}
+
+TEST_F(SyncNowTest, QuitRequestDuringTheWaitEndsItAndThenTheLoop) {
+  endTheProgramDuringTheWait([] { QCoreApplication::quit(); });
+}
+
+}  // namespace
+}  // namespace chronalt::test
