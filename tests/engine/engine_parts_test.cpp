@@ -157,7 +157,8 @@ TEST_F(PortTest, BroadcastAndEmptyRemoteHosts) {
 namespace netclockengine {
 namespace {
 
-// Outside input of any bytes: settings text and datagrams.
+// Outside input of any bytes: settings text and datagrams (no host names:
+// random ones would go to the resolver).
 TEST(RandomInput, SettingsTextAndDatagramsOfAnyBytes) {
   SocketCore::RegisterWindowClass();
   NetClock clock;
