@@ -64,7 +64,7 @@ class Session {
     int32_t interval = storedInterval();
     int32_t seconds = timesyncdPollSeconds(interval);
     if (seconds != interval)
-      say("systemd-timesyncd polls at most every " + std::to_string(kTimesyncdMinPoll) +
+      say("systemd-timesyncd polls no more often than every " + std::to_string(kTimesyncdMinPoll) +
           " s; using " + std::to_string(seconds) + " s.");
     std::string path = underRoot(root_, kTimesyncdDropIn);
     say("Writing " + path + ": PollIntervalMinSec=" + std::to_string(seconds) +

@@ -238,6 +238,10 @@ TEST_F(Helper, TimesyncdRegisterAndStartWriteTheDropIn) {
     if (c.stored) storeInterval(*c.stored);
     Result r = run(c.verb);
     EXPECT_EQ(r.status, 0) << r.output;
+    if (c.stored == 5) {
+      EXPECT_NE(r.output.find("no more often than every 16 s; using 16 s."), std::string::npos)
+          << r.output;
+    }
     std::string s = std::to_string(c.seconds);
     EXPECT_NE(
         dropInText().find("[Time]\nPollIntervalMinSec=" + s + "\nPollIntervalMaxSec=" + s + "\n"),
