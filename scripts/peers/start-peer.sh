@@ -18,6 +18,11 @@ if [[ -z $dir || ! $port =~ ^[0-9]+$ ]] || ((port < 1 || port > 65535)); then
   echo "usage: $0 rfc868|sntp PORT DIR" >&2
   exit 2
 fi
+# The folder's name goes into the servers' configuration files.
+if [[ $dir == *[[:space:]\"\'\\]* ]]; then
+  echo "DIR must not contain blanks, quotes or backslashes" >&2
+  exit 2
+fi
 mkdir -p -- "$dir"
 dir=$(cd -- "$dir" && pwd)
 
