@@ -166,6 +166,23 @@ TEST_F(ConsoleCommandTest, ChildRunsInItsOwnSessionWithoutTerminalOrOurDescripto
   EXPECT_EQ(list.at(2), "0 1 2 ");
 }
 
+// The state of a process: its /proc stat state letter, or 0 when it is gone.
+char processState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  size_t close = text.rfind(')');
+  return close == std::string::npos || close + 2 >= text.size() ? 0 : text[close + 2];
+}
+
+TEST_F(ConsoleCommandTest, RunEndsWithTheChildNotWithDescendantsHoldingThePipe) {
+  run(sh("sleep 30 & echo $!"));
+  ASSERT_EQ(list.count(), 1u);
+  pid_t background = std::stoi(list.at(0));
+  char state = processState(background);
+  EXPECT_TRUE(state != 0 && state != 'Z') << state;
+  ::kill(background, SIGKILL);
+}
+
 TEST_F(ConsoleCommandTest, StdinIsOpenButNeverWritten) {
   // A read would see end of input at once if stdin were closed; here it blocks
   // until the child is ended from outside, and the event loop keeps running.
@@ -235,14 +252,6 @@ TEST_F(ConsoleCommandTest, ErrorInOnTerminatedReachesTheCallerAfterTheRun) {
       },
       Exception);
   EXPECT_EQ(list.lines(), (Lines{"x"}));
-}
-
-// The state of a process: its /proc stat state letter, or 0 when it is gone.
-char processState(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  size_t close = text.rfind(')');
-  return close == std::string::npos || close + 2 >= text.size() ? 0 : text[close + 2];
 }
 
 // Last in this file: after a quit the application stays quitting. A quit
