@@ -292,8 +292,13 @@ void TForm1::bindEvents() {
   onPress(Label23, &TForm1::Label23MouseDown);
   onPress(Image6, &TForm1::Image6MouseDown);
 
-  connect(PageControl1, &QTabWidget::currentChanged, this,
-          [this] { guarded([this] { PageControl1Change(PageControl1); }); });
+  // A click on a tab focuses the page control, so a control left on the old
+  // page sees its leave before the page changes.
+  PageControl1->tabBar()->setFocusPolicy(Qt::StrongFocus);
+  connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
+    selectFirstControlOfPage();
+    guarded([this] { PageControl1Change(PageControl1); });
+  });
   // Only a pick by the user counts as a change, not a selection from code.
   connect(cboInterval, &QComboBox::activated, this,
           [this] { guarded([this] { cboIntervalChange(cboInterval); }); });
@@ -301,6 +306,23 @@ void TForm1::bindEvents() {
   edInterval->setOnKeyPress(
       [this](char16_t& key) { guarded([&] { edIntervalKeyPress(edInterval, key); }); });
   connect(Timer1, &QTimer::timeout, this, [this] { guarded([this] { Timer1Timer(Timer1); }); });
+}
+
+void TForm1::selectFirstControlOfPage() {
+  // Focus that followed the page change (keyboard page switching) lands on
+  // the first control of the new page, not on the one last focused there.
+  QWidget* page = PageControl1->currentWidget();
+  QWidget* focused = QApplication::focusWidget();
+  if (page == nullptr || focused == nullptr || !page->isAncestorOf(focused)) return;
+  QWidget* start = PageControl1->tabBar();
+  for (QWidget* w = start->nextInFocusChain(); w != nullptr && w != start;
+       w = w->nextInFocusChain()) {
+    if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() &&
+        w->isEnabled()) {
+      if (w != focused) w->setFocus(Qt::TabFocusReason);
+      return;
+    }
+  }
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event) {

@@ -147,6 +147,7 @@ class TForm1 : public QDialog {
   void buildAboutPage();
   void bindEvents();
   void setTabOrders();
+  void selectFirstControlOfPage();
 };
 
 extern TForm1* Form1;

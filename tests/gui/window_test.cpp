@@ -307,3 +307,24 @@ TEST_F(WindowTest, EscapeDoesNotCloseTheWindow) {
 
 }  // namespace
 }  // namespace chronalt::test
+
+namespace chronalt::test {
+namespace {
+
+TEST_F(WindowTest, KeyboardPageSwitchFocusesTheFirstControlOfTheNewPage) {
+  createForm();
+  form->show();
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  form->PageControl1->setCurrentIndex(1);
+  form->edInterval->setFocus(Qt::MouseFocusReason);
+  QTest::keyClick(form->edInterval, Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(form->PageControl1->currentIndex(), 2);
+  EXPECT_EQ(QApplication::focusWidget(), form->Memo2);
+  QTest::keyClick(form->Memo2, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(form->PageControl1->currentIndex(), 1);
+  EXPECT_EQ(QApplication::focusWidget(), form->Button2) << "not the box focused before";
+}
+
+}  // namespace
+}  // namespace chronalt::test

@@ -1,0 +1,233 @@
+// The launches: the desktop's date and time settings and the four links,
+// through seams that record what would be started or opened.
+
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QMouseEvent>
+#include <QTest>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "MakerPages.h"
+#include "shell.h"
+#include "window_fixture.h"
+
+namespace chronalt::test {
+namespace {
+
+using chronalt::shell::AddressOpener;
+using chronalt::shell::ProcessStarter;
+
+class LaunchTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    const char* path = std::getenv("PATH");
+    savedPath_ = path != nullptr ? path : "";
+    const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+    savedDesktop_ = desktop != nullptr ? desktop : "";
+    ASSERT_TRUE(bin_.isValid());
+    setenv("PATH", bin_.path().toLocal8Bit().constData(), 1);
+    previousOpener_ = shell::setAddressOpener([this](const std::string& address) {
+      opened.push_back(address);
+      return openerWorks;
+    });
+    previousStarter_ = shell::setProcessStarter([this](const std::vector<std::string>& argv) {
+      started.push_back(argv);
+      return true;
+    });
+    createForm();
+    form->show();
+  }
+
+  void TearDown() override {
+    shell::setAddressOpener(previousOpener_);
+    shell::setProcessStarter(previousStarter_);
+    setenv("PATH", savedPath_.c_str(), 1);
+    setenv("XDG_CURRENT_DESKTOP", savedDesktop_.c_str(), 1);
+    WindowTest::TearDown();
+  }
+
+  // A program on the test's PATH; it writes its arguments to `marker`.
+  std::string installProgram(const char* name, const std::string& marker = "/dev/null") {
+    const std::string path = bin_.path().toStdString() + "/" + name;
+    std::ofstream(path) << "#!/bin/sh\necho \"$@\" > '" << marker << "'\n";
+    chmod(path.c_str(), 0755);
+    return path;
+  }
+
+  std::string bin() const { return bin_.path().toStdString(); }
+
+  std::vector<std::string> opened;
+  std::vector<std::vector<std::string>> started;
+  bool openerWorks = true;
+
+ private:
+  QTemporaryDir bin_;
+  std::string savedPath_;
+  std::string savedDesktop_;
+  AddressOpener previousOpener_;
+  ProcessStarter previousStarter_;
+};
+
+void press(QWidget* target, Qt::MouseButton button, Qt::KeyboardModifiers keys = {}) {
+  QTest::mousePress(target, button, keys, QPoint(3, 3));
+}
+
+TEST_F(LaunchTest, LinksOpenTheirPagesOnAPressOfAnyButton) {
+  const std::pair<QWidget*, std::string> links[] = {
+      {form->Label2, chronalt::app::kStateTimeUrl},
+      {form->Label28, chronalt::app::kTroubleshootingUrl},
+      {form->Label23, chronalt::app::kHomePageUrl},
+      {form->Image6, chronalt::app::kHomePageUrl},
+  };
+  for (const auto& [link, address] : links) {
+    form->PageControl1->setCurrentWidget(link->parentWidget() == form.get() ? form->TabSheet2
+                                                                            : link->parentWidget());
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+      opened.clear();
+      press(link, button, Qt::ShiftModifier | Qt::ControlModifier);
+      // Opened on the press; the release (elsewhere, even) changes nothing.
+      ASSERT_EQ(opened.size(), 1u) << link->objectName().toStdString() << " " << button;
+      EXPECT_EQ(opened[0], address);
+      QTest::mouseRelease(link, button, {}, QPoint(-20, -20));
+      EXPECT_EQ(opened.size(), 1u);
+    }
+  }
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(started.empty());
+}
+
+TEST_F(LaunchTest, TheTwoPressesOfADoubleClickOpenTwice) {
+  form->PageControl1->setCurrentWidget(form->TabSheet4);
+  for (QWidget* link :
+       {static_cast<QWidget*>(form->Label23), static_cast<QWidget*>(form->Image6)}) {
+    opened.clear();
+    // What a double click delivers: press, release, double click, release.
+    const QPointF at(2, 2);
+    const QPointF global = link->mapToGlobal(at);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                              QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+      const Qt::MouseButtons held =
+          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+      QMouseEvent event(type, at, global, Qt::LeftButton, held, Qt::NoModifier);
+      QApplication::sendEvent(link, &event);
+    }
+    EXPECT_EQ(opened.size(), 2u);
+  }
+}
+
+TEST_F(LaunchTest, ShellOpenResultConvention) {
+  EXPECT_GT(ShellOpen("https://example.invalid/", ""), 32);
+  openerWorks = false;
+  const int failed = ShellOpen("https://example.invalid/", "");
+  EXPECT_LE(failed, 32);
+  EXPECT_GT(failed, 0);
+  shell::setAddressOpener([](const std::string&) -> bool { throw std::runtime_error("boom"); });
+  EXPECT_EQ(ShellOpen("https://example.invalid/", ""), 0);
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(LaunchTest, ChangeStartsTheDesktopsOwnDateAndTimeSettings) {
+  EXPECT_FALSE(form->IsWow64());
+  const std::string cinnamon = installProgram("cinnamon-settings");
+  const std::string kde = installProgram("systemsettings");
+  struct Case {
+    const char* desktop;
+    std::vector<std::string> argv;
+  };
+  const Case cases[] = {
+      {"X-Cinnamon", {cinnamon, "calendar"}},
+      {"KDE", {kde, "kcm_clock"}},
+      // A desktop with none of its own programs takes the first one present.
+      {"GNOME", {kde, "kcm_clock"}},
+      {"", {kde, "kcm_clock"}},
+  };
+  for (const Case& c : cases) {
+    started.clear();
+    setenv("XDG_CURRENT_DESKTOP", c.desktop, 1);
+    QTest::mouseClick(form->Button3, Qt::LeftButton);
+    ASSERT_EQ(started.size(), 1u) << c.desktop;
+    EXPECT_EQ(started[0], c.argv) << c.desktop;
+  }
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(LaunchTest, ChangeWithNoSettingsProgramReportsNothing) {
+  setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
+  QTest::mouseClick(form->Button3, Qt::LeftButton);
+  EXPECT_TRUE(started.empty());
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(LaunchTest, ChangeReallyStartsTheProgramDetached) {
+  shell::setProcessStarter({});
+  QTemporaryDir out;
+  const std::string marker = out.path().toStdString() + "/started";
+  installProgram("gnome-control-center", marker);
+  setenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME", 1);
+  QTest::mouseClick(form->Button3, Qt::LeftButton);
+  for (int i = 0; i < 200 && !QFile::exists(QString::fromStdString(marker)); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::ifstream written(marker);
+  std::string arguments;
+  std::getline(written, arguments);
+  EXPECT_EQ(arguments, "datetime");
+}
+
+TEST(ShellStandIns, CommandLinesSplitWithoutAShell) {
+  using shell::splitCommandLine;
+  EXPECT_EQ(
+      splitCommandLine("rundll32.exe shell32.dll,Control_RunDLL Timedate.cpl"),
+      (std::vector<std::string>{"rundll32.exe", "shell32.dll,Control_RunDLL", "Timedate.cpl"}));
+  EXPECT_EQ(splitCommandLine("  a  \"b c\" d;$(rm -rf x) "),
+            (std::vector<std::string>{"a", "b c", "d;$(rm", "-rf", "x)"}));
+  EXPECT_EQ(splitCommandLine("\"\""), (std::vector<std::string>{""}));
+  EXPECT_TRUE(splitCommandLine("   ").empty());
+}
+
+TEST(ShellStandIns, CandidatesPutTheCurrentDesktopFirst) {
+  const auto kde = shell::dateTimeSettingsCandidates("KDE");
+  ASSERT_FALSE(kde.empty());
+  EXPECT_EQ(kde[0], (std::vector<std::string>{"systemsettings", "kcm_clock"}));
+  const auto mixed = shell::dateTimeSettingsCandidates("ubuntu:GNOME");
+  EXPECT_EQ(mixed[0], (std::vector<std::string>{"gnome-control-center", "datetime"}));
+  // Every desktop's programs stay in the list, each once.
+  EXPECT_EQ(kde.size(), shell::dateTimeSettingsCandidates("").size());
+  EXPECT_EQ(mixed.size(), kde.size());
+}
+
+TEST(ShellStandIns, BitnessTestStandIns) {
+  const HMODULE kernel = LoadLibraryW(u"KERNEL32.DLL");
+  ASSERT_NE(kernel, nullptr);
+  EXPECT_EQ(GetProcAddress(kernel, "NoSuchFunction"), nullptr);
+  const auto isWow64 = reinterpret_cast<IsWow64ProcessFn>(GetProcAddress(kernel, "IsWow64Process"));
+  ASSERT_NE(isWow64, nullptr);
+  BOOL flag = 1;
+  EXPECT_TRUE(isWow64(GetCurrentProcess(), &flag));
+  EXPECT_EQ(flag, 0);
+  EXPECT_TRUE(FreeLibrary(kernel));
+  EXPECT_EQ(LoadLibraryW(u"user32.dll"), nullptr);
+  EXPECT_THROW(RaiseLastOSError(), EOSError);
+}
+
+TEST(ShellStandIns, OtherCommandLinesRunAsGivenAndMissingProgramsFail) {
+  std::vector<std::vector<std::string>> seen;
+  auto previous = shell::setProcessStarter([&](const std::vector<std::string>& argv) {
+    seen.push_back(argv);
+    return true;
+  });
+  EXPECT_GT(WinExec("/bin/true --flag \"two words\"", SW_SHOWNORMAL), 31u);
+  EXPECT_EQ(WinExec("no-such-program-here.invalid", SW_SHOWNORMAL), 2u);
+  EXPECT_EQ(WinExec("", SW_SHOWNORMAL), 2u);
+  shell::setProcessStarter(previous);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0], (std::vector<std::string>{"/bin/true", "--flag", "two words"}));
+}
+
+}  // namespace
+}  // namespace chronalt::test
