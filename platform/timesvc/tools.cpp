@@ -23,6 +23,8 @@ ToolResult spawnTool(const std::vector<std::string>& argv, bool capture) {
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  // No tool is ever answered: one that asks would wait for ever.
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   if (capture) posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   std::vector<std::string> args = argv;

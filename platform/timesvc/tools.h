@@ -1,6 +1,7 @@
 #pragma once
 // Running the service tools: each as a child process with an argument
-// vector, found on PATH, never through a shell.
+// vector, found on PATH, never through a shell, with nothing to read on its
+// standard input.
 
 #include <cstdint>
 #include <string>

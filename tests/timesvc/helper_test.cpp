@@ -26,12 +26,14 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-// Records "<tool> <arguments>" and prints a line; `chronyc -n -c sources`
+// Records "<tool> <arguments>" and prints a line (and a line read from its
+// standard input, if it gets one); `chronyc -n -c sources`
 // lists two servers and a reference clock. FAKE_FAIL names one call that
 // exits 5. Uses no other program, as PATH holds only the fakes.
 constexpr const char* kFakeTool = R"(#!/bin/sh
 name=${0##*/}
 printf '%s\n' "$name $*" >> "$FAKE_LOG"
+read -r answer && echo "fake $name read: $answer"
 echo "fake $name: $*"
 if [ "$name $*" = "chronyc -n -c sources" ]; then
   echo '^,*,192.0.2.1,2,6,377,10,-0.000012,-0.000010,0.000020'
@@ -120,8 +122,14 @@ class Helper : public testing::Test {
 
     int fds[2];
     EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    // Answers waiting on the helper's input, which its tools must never get.
+    int input[2];
+    EXPECT_EQ(::pipe2(input, O_CLOEXEC), 0);
+    EXPECT_EQ(::write(input[1], "yes\nyes\nyes\n", 12), 12);
+    ::close(input[1]);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
     pid_t pid = 0;
@@ -129,6 +137,7 @@ class Helper : public testing::Test {
     EXPECT_EQ(::posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
+    ::close(input[0]);
     char buffer[4096];
     ssize_t n;
     while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, n);
@@ -200,6 +209,7 @@ TEST_P(TimesyncdVerbs, RunTheServiceManagersCommands) {
   EXPECT_EQ(calls(), GetParam().calls);
   EXPECT_NE(r.output.find("Time service: systemd-timesyncd (systemd-timesyncd.service)."),
             std::string::npos);
+  EXPECT_EQ(r.output.find(" read: "), std::string::npos) << r.output;
   // Each command is shown, then its own output.
   std::string shown = "> " + GetParam().calls.front();
   size_t at = r.output.find(shown);
