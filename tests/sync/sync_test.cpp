@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTest>
@@ -141,6 +142,24 @@ TEST_F(SyncNowTest, SecondClickDuringTheWaitIsRefusedAndTheFirstGoesOn) {
   EXPECT_EQ(memoDuringTheWait, "earlier\noutcome\nlines");
   EXPECT_EQ(memo(), std::string(kSuccess) + "\n01/02/2024 at 03:04:05 PM");
   EXPECT_EQ(slow.requests().size(), 1u);
+}
+
+TEST_F(SyncNowTest, ReplyArrivingWhileTheErrorBoxIsOpenIsNotLost) {
+  // The refusal's box keeps a loop of its own running for a while, as a
+  // modal box does until the user presses OK; the reply comes meanwhile.
+  forms::setMessagePresenter([this](const forms::MessageBoxRequest& request) {
+    boxes.push_back(request);
+    QEventLoop modal;
+    QTimer::singleShot(500, &modal, &QEventLoop::quit);
+    modal.exec();
+  });
+  FakeTimeServer slow(timeReply(k2024), std::chrono::milliseconds(250));
+  aimAt(slow.port(), 5'000);
+  duringTheWait(50, [&] { QTest::mouseClick(form->Button2, Qt::LeftButton); });
+  QTest::mouseClick(form->Button2, Qt::LeftButton);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "114: Cannot change TimeServer when the control is Active.");
+  EXPECT_EQ(memo(), std::string(kSuccess) + "\n01/02/2024 at 03:04:05 PM");
 }
 
 TEST_F(SyncNowTest, ClockTicksAndPagesChangeDuringTheWait) {
