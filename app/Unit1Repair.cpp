@@ -1,15 +1,154 @@
-// The repair console: the five step buttons and their command runs.
+// The repair console: the five steps, each running one command line with its
+// output shown in Memo2 while it comes, and the end-of-command signals
+// (cursor, pointer nudge, sound).
 
+#include <QCoreApplication>
+#include <QCursor>
+#include <QPoint>
+#include <QString>
+#include <memory>
+#include <utility>
+
+#include "RepairSteps.h"
 #include "Unit1.h"
+#include "consolecommand.h"
+#include "fileutils.h"
+#include "memolines.h"
+#include "screencursor.h"
+#include "sound.h"
+#include "windowsdir.h"
 
-// Filled by the repair console; until then the steps are bound and do nothing.
-void TForm1::btnStopServiceClick(QObject*) {}
-void TForm1::btnUnregisterClick(QObject*) {}
-void TForm1::btnRegisterClick(QObject*) {}
-void TForm1::btnStartServiceClick(QObject*) {}
-void TForm1::btnSyncClick(QObject*) {}
-void TForm1::RunCommand(QPlainTextEdit*, const std::string&) {}
-void TForm1::CommandTerminated(void*, uint32_t) {}
-void TForm1::NudgeCursor() {}
-void PlaySystemSound(const std::string&) {}
-std::string GetWindowsDir() { return {}; }
+using chronalt::forms::crArrow;
+using chronalt::forms::crDefault;
+using chronalt::forms::crHourGlass;
+using chronalt::forms::setScreenCursor;
+
+namespace chronalt::app {
+namespace {
+
+std::string helperOverride;
+
+std::string timeServiceHelper() {
+  if (!helperOverride.empty()) return helperOverride;
+  return (QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+          QLatin1String(kTimeServiceHelperName))
+      .toStdString();
+}
+
+}  // namespace
+
+std::string quoteProgram(const std::string& path) {
+  if (!path.empty() && path.find_first_of(" \t\r\n\v\f\"\\") == std::string::npos) return path;
+  std::string quoted = "\"";
+  for (const char c : path) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + '"';
+}
+
+std::string repairCommandLine(RepairStep step) {
+  for (const RepairStepRow& row : kRepairSteps) {
+    if (row.step == step) return quoteProgram(timeServiceHelper()) + ' ' + row.verb;
+  }
+  return {};
+}
+
+std::string setTimeServiceHelper(std::string program) {
+  return std::exchange(helperOverride, std::move(program));
+}
+
+}  // namespace chronalt::app
+
+using chronalt::app::repairCommandLine;
+using chronalt::app::RepairStep;
+
+void TForm1::btnStopServiceClick(QObject*) {
+  Memo2->clear();
+  RunCommand(Memo2, repairCommandLine(RepairStep::StopService));
+}
+
+void TForm1::btnUnregisterClick(QObject*) {
+  Memo2->clear();
+  RunCommand(Memo2, repairCommandLine(RepairStep::Unregister));
+}
+
+void TForm1::btnRegisterClick(QObject*) {
+  Memo2->clear();
+  RunCommand(Memo2, repairCommandLine(RepairStep::Register));
+}
+
+void TForm1::btnStartServiceClick(QObject*) {
+  Memo2->clear();
+  RunCommand(Memo2, repairCommandLine(RepairStep::StartService));
+}
+
+void TForm1::btnSyncClick(QObject*) {
+  Memo2->clear();
+  RunCommand(Memo2, repairCommandLine(RepairStep::Sync));
+}
+
+void TForm1::RunCommand(QPlainTextEdit* Memo, const std::string& CommandLine) {
+  chronalt::forms::MemoLines Lines(*Memo);
+  auto Command = std::make_unique<TConsoleCommand>();
+  try {
+    Command->OnTerminated = [this](TConsoleCommand* Sender, uint32_t ExitCode) {
+      CommandTerminated(Sender, ExitCode);
+    };
+    Command->OutputLines = &Lines;
+    Command->CommandLine = CommandLine;
+    setScreenCursor(crHourGlass);
+    Command->ExecuteAndWait();
+  } catch (...) {
+    // Released and the cursor back before the error goes on to the error box.
+    Command.reset();
+    setScreenCursor(crDefault);
+    throw;
+  }
+  Command.reset();
+  setScreenCursor(crDefault);
+}
+
+void TForm1::CommandTerminated(void*, uint32_t) {
+  setScreenCursor(crDefault);
+  QCoreApplication::processEvents();
+  NudgeCursor();
+  PlaySystemSound("Windows Exclamation.wav");
+}
+
+void TForm1::NudgeCursor() {
+  QCoreApplication::processEvents();
+  setScreenCursor(crHourGlass);
+  const QPoint Pos = QCursor::pos();
+  QCursor::setPos(Pos.x() + 1, Pos.y() + 1);
+  QCoreApplication::processEvents();
+  // One pixel up and left of where it was, not back to it.
+  QCursor::setPos(Pos.x() - 1, Pos.y() - 1);
+  setScreenCursor(crArrow);
+}
+
+void PlaySystemSound(const std::string& FileName) {
+  if (FileName.empty()) return;
+  std::string File = FileName;
+  if (!FileExists(File) && ExtractFileDir(File).empty()) {
+    File = GetWindowsDir() + "Media/" + FileName;
+    if (!FileExists(File)) File = GetWindowsDir() + "Media/" + "Windows XP Exclamation.wav";
+  }
+  const std::u16string Sound = QString::fromStdString(File).toStdU16String();
+  sndPlaySoundW(Sound.c_str(), SND_ASYNC);
+}
+
+std::string GetWindowsDir() {
+  constexpr uint32_t MAX_PATH = 260;
+  std::u16string Buffer(MAX_PATH, u'\0');
+  uint32_t Length = GetWindowsDirectoryW(Buffer.data(), MAX_PATH);
+  // A longer folder than the usual buffer holds is asked for again.
+  if (Length > MAX_PATH) {
+    Buffer.assign(Length, u'\0');
+    Length = GetWindowsDirectoryW(Buffer.data(), static_cast<uint32_t>(Buffer.size()));
+  }
+  if (Length == 0 || Length >= Buffer.size()) return {};
+  std::string Dir = QString::fromStdU16String(Buffer.substr(0, Length)).toStdString();
+  if (Dir.back() != '/') Dir += '/';
+  return Dir;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The repair page's five steps and the command line each one runs: the
+// time-service helper installed beside the program, given the step's verb.
+
+#include <string>
+
+namespace chronalt::app {
+
+enum class RepairStep { StopService, Unregister, Register, StartService, Sync };
+
+struct RepairStepRow {
+  RepairStep step;
+  const char* button;
+  const char* verb;
+};
+
+// One row per step, top to bottom.
+inline constexpr RepairStepRow kRepairSteps[] = {
+    {RepairStep::StopService, "btnStopService", "stop"},
+    {RepairStep::Unregister, "btnUnregister", "unregister"},
+    {RepairStep::Register, "btnRegister", "register"},
+    {RepairStep::StartService, "btnStartService", "start"},
+    {RepairStep::Sync, "btnSync", "resync"},
+};
+
+inline constexpr char kTimeServiceHelperName[] = "chronalt-timesvc";
+
+// The step's command line: the helper's path, quoted for the console
+// command's splitting when it holds blanks, quotes or backslashes, a blank
+// and the verb.
+std::string repairCommandLine(RepairStep step);
+
+// The path written for a program in a command line, by the console
+// command's quoting rules.
+std::string quoteProgram(const std::string& path);
+
+// Seam for tests: the helper program the steps run, returning the one it
+// replaces. Empty restores the helper beside the running executable.
+std::string setTimeServiceHelper(std::string program);
+
+}  // namespace chronalt::app

@@ -1,0 +1,52 @@
+#pragma once
+// The lines of a memo (a QPlainTextEdit) as the line list a console command
+// writes its output into.
+//
+// One text block per line. Lines are added the way a memo adds them: each
+// with a line end after it, so the memo's text ends in an empty block that
+// is not a line of its own; this keeps an empty first line apart from an
+// empty memo. Adds made between beginUpdate and endUpdate are inserted
+// together at endUpdate, so the document changes and is laid out once per
+// batch; the memo then shows its end, as a memo scrolls to a line added.
+//
+// Characters that would break a line inside the document (paragraph and
+// frame separators, CR, LF) are stored as U+FFFD; the list still gives back
+// the last line it wrote exactly as it was given.
+
+#include <QPlainTextEdit>
+#include <QString>
+#include <string>
+
+#include "linelist.h"
+
+namespace chronalt::forms {
+
+class MemoLines : public chronalt::console::LineList {
+ public:
+  explicit MemoLines(QPlainTextEdit& memo) : memo_(memo) {}
+
+  size_t count() const override;
+  std::string at(size_t index) const override;
+  void add(const std::string& text) override;
+  void replaceLast(const std::string& text) override;
+  void clear() override;
+  void beginUpdate() override;
+  void endUpdate() override;
+
+ private:
+  size_t documentCount() const;
+  void flush() const;
+  void showEnd() const;
+  void remember(const std::string& original, const QString& stored);
+
+  QPlainTextEdit& memo_;
+  int updateDepth_ = 0;
+  mutable QString pending_;  // lines added during the update, each with its line end
+  mutable size_t pendingCount_ = 0;
+  // The last line written, when storing it changed it.
+  bool shadowed_ = false;
+  std::string lastOriginal_;
+  QString lastStored_;
+};
+
+}  // namespace chronalt::forms

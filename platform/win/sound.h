@@ -1,0 +1,37 @@
+#pragma once
+// Playing a sound file the Windows way, over the desktop's event sounds
+// (libcanberra).
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+using BOOL = int;
+
+// Return at once while the sound plays. Every play here is asynchronous.
+constexpr uint32_t SND_ASYNC = 0x0001;
+
+// Hands the file (a UTF-16 name) to the sound player and returns TRUE at
+// once; the sound plays in the background. A file that cannot be played
+// gives the desktop's default warning sound instead. Nothing blocks and
+// nothing fails when there is no sound device or sound server. A null or
+// empty name plays nothing and returns FALSE.
+BOOL sndPlaySoundW(const char16_t* lpszSound, uint32_t fuSound);
+
+namespace chronalt::sound {
+
+// The desktop theme's event sound played when a file cannot be.
+inline constexpr char kWarningEventId[] = "dialog-warning";
+
+// Plays the file, or the warning event sound when the file cannot be played,
+// on the calling thread; returns libcanberra's result of the last attempt
+// (0 when a sound was started).
+int playFileOrWarning(const std::string& file);
+
+// Seam for tests: the file sndPlaySoundW would play (in the locale's 8-bit
+// form) is handed to the player instead, on the calling thread, and its
+// result returned. An empty function restores the real player.
+using Player = std::function<BOOL(const std::string& file)>;
+Player setPlayer(Player player);
+
+}  // namespace chronalt::sound
