@@ -1,6 +1,7 @@
 #include "designfont.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QStringList>
 
 namespace chronalt::forms {
@@ -33,6 +34,12 @@ QFont designFont() {
   QFont font;
   if (tahomaAvailable()) {
     font.setFamily(tahomaFamily());
+    // This Tahoma carries hand-tuned bitmaps for the small sizes of a 96 dpi
+    // screen, used only without antialiasing; its bold outlines are no
+    // heavier than the regular ones, so bold shows only in the bitmaps.
+    if (qGuiApp != nullptr && qGuiApp->devicePixelRatio() == 1.0) {
+      font.setStyleStrategy(QFont::NoAntialias);
+    }
   } else {
     font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"),
                       QStringLiteral("Liberation Sans")});
