@@ -4,11 +4,13 @@
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
 
 #include "designfont.h"
+#include "screencursor.h"
 #include "window_fixture.h"
 
 namespace chronalt::test {
@@ -324,6 +326,35 @@ TEST_F(WindowTest, KeyboardPageSwitchFocusesTheFirstControlOfTheNewPage) {
   QTest::keyClick(form->Memo2, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(form->PageControl1->currentIndex(), 1);
   EXPECT_EQ(QApplication::focusWidget(), form->Button2) << "not the box focused before";
+}
+
+}  // namespace
+}  // namespace chronalt::test
+
+namespace chronalt::test {
+namespace {
+
+TEST_F(WindowTest, WindowOpensCentredOnTheScreen) {
+  createForm();
+  form->show();
+  const QRect screen = form->screen()->availableGeometry();
+  const QPoint offset = form->frameGeometry().center() - screen.center();
+  EXPECT_LE(std::abs(offset.x()), 1);
+  EXPECT_LE(std::abs(offset.y()), 1);
+}
+
+TEST(ScreenCursor, OneCursorOverridesEveryControlUntilDefault) {
+  EXPECT_EQ(forms::screenCursor(), forms::crDefault);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  forms::setScreenCursor(forms::crHourGlass);
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  forms::setScreenCursor(forms::crArrow);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::ArrowCursor);
+  forms::setScreenCursor(forms::crHourGlass);
+  forms::setScreenCursor(forms::crDefault);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(forms::screenCursor(), forms::crDefault);
 }
 
 }  // namespace
