@@ -122,7 +122,12 @@ TForm1::TForm1(QWidget* Owner) : QDialog(Owner) {
   guarded([this] { FormCreate(this); });
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+  // The controls outlive this object's own members while the window is torn
+  // down: focus moving among them then must not reach the handlers.
+  edInterval->setOnExit({});
+  edInterval->setOnKeyPress({});
+}
 
 void TForm1::buildHeader() {
   Image1 = new Image(this, "Image1", QRect(16, 16, 32, 32));

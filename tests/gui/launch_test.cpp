@@ -8,6 +8,7 @@
 #include <QTest>
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "MakerPages.h"
@@ -27,7 +28,7 @@ class LaunchTest : public WindowTest {
     const char* path = std::getenv("PATH");
     savedPath_ = path != nullptr ? path : "";
     const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
-    savedDesktop_ = desktop != nullptr ? desktop : "";
+    if (desktop != nullptr) savedDesktop_ = desktop;
     ASSERT_TRUE(bin_.isValid());
     setenv("PATH", bin_.path().toLocal8Bit().constData(), 1);
     previousOpener_ = shell::setAddressOpener([this](const std::string& address) {
@@ -46,7 +47,11 @@ class LaunchTest : public WindowTest {
     shell::setAddressOpener(previousOpener_);
     shell::setProcessStarter(previousStarter_);
     setenv("PATH", savedPath_.c_str(), 1);
-    setenv("XDG_CURRENT_DESKTOP", savedDesktop_.c_str(), 1);
+    if (savedDesktop_) {
+      setenv("XDG_CURRENT_DESKTOP", savedDesktop_->c_str(), 1);
+    } else {
+      unsetenv("XDG_CURRENT_DESKTOP");
+    }
     WindowTest::TearDown();
   }
 
@@ -67,7 +72,7 @@ class LaunchTest : public WindowTest {
  private:
   QTemporaryDir bin_;
   std::string savedPath_;
-  std::string savedDesktop_;
+  std::optional<std::string> savedDesktop_;
   AddressOpener previousOpener_;
   ProcessStarter previousStarter_;
 };
