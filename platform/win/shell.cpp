@@ -87,7 +87,7 @@ std::vector<std::vector<std::string>> dateTimeSettingsCandidates(const std::stri
       {"unity", {{"gnome-control-center", "datetime"}, {"unity-control-center", "datetime"}}},
       {"budgie", {{"budgie-control-center", "datetime"}}},
       {"kde",
-       {{"systemsettings", "kcm_clock"}, {"kcmshell6", "kcm_clock"}, {"kcmshell5", "clock"}}},
+       {{"systemsettings", "kcm_clock"}, {"kcmshell6", "kcm_clock"}, {"kcmshell5", "kcm_clock"}}},
       {"x-cinnamon", {{"cinnamon-settings", "calendar"}}},
       {"cinnamon", {{"cinnamon-settings", "calendar"}}},
       {"mate", {{"time-admin"}}},
