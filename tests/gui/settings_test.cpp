@@ -41,12 +41,29 @@ TEST_F(SettingsPageTest, ZoneWithDaylightTime) {
   EXPECT_EQ(text("lblDLname"), "EDT");
   EXPECT_EQ(text("lblStdDate"), "11/03/2024 02:00:00 AM");
   EXPECT_EQ(text("lblDlDate"), "03/10/2024 02:00:00 AM");
-  // The mode follows the real moment: whichever time is in force now.
-  const time_t now = time(nullptr);
-  tm local{};
-  localtime_r(&now, &local);
-  EXPECT_EQ(text("lblCurrentMode"), local.tm_isdst > 0 ? "Daylight Time" : "Standard Time");
   EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(SettingsPageTest, ModeFollowsTheTimeInForceInBothHemispheres) {
+  // At any moment one of these two is on daylight time and the other not.
+  for (const char* zone : {"EST5EDT,M3.2.0,M11.1.0", "AEST-10AEDT,M10.1.0,M4.1.0/3"}) {
+    useTimeZone(zone);
+    const time_t now = time(nullptr);
+    tm local{};
+    localtime_r(&now, &local);
+    form.reset();
+    createForm();
+    EXPECT_EQ(text("lblCurrentMode"), local.tm_isdst > 0 ? "Daylight Time" : "Standard Time")
+        << zone;
+  }
+}
+
+TEST_F(SettingsPageTest, TransitionsAtMidnightShowTheDateAlone) {
+  useTimeZone("XST3XDT,M3.2.0/0,M11.1.0/0");
+  createForm();
+  EXPECT_EQ(text("lblStdDate"), "11/03/2024");
+  EXPECT_EQ(text("lblDlDate"), "03/10/2024");
+  EXPECT_EQ(text("lblUtcBias"), "03:00 hh:mm");
 }
 
 TEST_F(SettingsPageTest, ZoneWithoutDaylightTimeShowsTheDayZeroDate) {
