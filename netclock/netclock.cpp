@@ -116,7 +116,9 @@ int32_t TNetClock::EventSink(void* user, int32_t eventId, int32_t paramCount, vo
     try {
       const int32_t code = numberOf(params[0]);
       const std::u16string description = copyText(params[1], lengths ? lengths[1] : 0);
-      self->FOnError(self, code, description);
+      // A copy: the handler may assign another one while it runs.
+      const TErrorEvent handler = self->FOnError;
+      handler(self, code, description);
     } catch (...) {
       if (!self->FHandlerError) self->FHandlerError = std::current_exception();
     }

@@ -203,6 +203,19 @@ TEST_F(NetClockTest, ErrorEventReachesOnErrorInUtf16) {
   EXPECT_EQ(seen[0].description, u"Destination unreachable (service unavailable?).");
 }
 
+TEST_F(NetClockTest, HandlerMayReplaceItselfWhileItRuns) {
+  int calls = 0;
+  const std::vector<int> owned(64, 7);  // makes the handler own heap memory
+  clock_.SetOnError([&calls, owned](TNetClock* sender, int32_t, const std::u16string&) {
+    sender->SetOnError(nullptr);
+    calls += owned.back();
+  });
+  aimAt(closedPort());
+  EXPECT_EQ(raised([&] { clock_.GetTime(); }).Code, 301);
+  EXPECT_EQ(calls, 7);
+  EXPECT_FALSE(clock_.OnError());
+}
+
 TEST_F(NetClockTest, HandlerRunningInsideTheWaitIsRefusedAndMayInterrupt) {
   // A handler inside the exchange cannot change the server; what it raises
   // comes out of the operation once the exchange has ended.
