@@ -7,6 +7,7 @@
 #include "Artwork.h"
 #include "Unit1.h"
 #include "enginebinding.h"
+#include "messages.h"
 #include "qtmessagehost.h"
 
 int main(int argc, char** argv) {
@@ -24,6 +25,9 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(chronalt::app::programIcon());
   // The engine's wait serves Qt's events while a synchronisation runs.
   chronalt::QtMessageHost messageHost;
+  messageHost.setUnhandledExceptionHandler([](std::exception_ptr error) {
+    chronalt::forms::guarded([&] { std::rethrow_exception(error); });
+  });
 
   // Deleted once the loop has ended, not on close: a close during a
   // synchronisation must leave the window to the handler still running in it.
