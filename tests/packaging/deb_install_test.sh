@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Usage: deb_install_test.sh BUILD_DIR
+# Usage: deb_install_test.sh BUILD_DIR PKGLIBDIR BINDIR  (the installed folders)
 # Packs the build, checks the package's dependencies resolve, unpacks it into a
 # scratch root, checks the installed files, and starts the installed program
 # on a private X server to see its window.
 set -euo pipefail
 build=$1
+libdir=${2#/}
+bindir=${3#/}
 work=$(mktemp -d)
 xvfb_pid=
 app_pid=
@@ -31,9 +33,8 @@ apt-get install --simulate -qq "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
-libdir=$(cd "$root" && ls -d usr/lib/*/chronalt 2>/dev/null || ls -d usr/lib/chronalt)
 expected=(
-  usr/bin/chronalt
+  "$bindir/chronalt"
   "$libdir/chronalt"
   "$libdir/chronalt-timesvc"
   "$libdir/libnetclockengine.so"
@@ -52,9 +53,10 @@ done
 for size in 16 128; do
   file "$root/usr/share/icons/hicolor/${size}x${size}/apps/chronalt.png" | grep -q "$size x $size" || fail "icon size $size"
 done
-grep -q "exec.path\">/usr/$libdir/chronalt<" "$root/usr/share/polkit-1/actions/local.chronalt.Chronalt.policy" \
+grep -q "exec.path\">/$libdir/chronalt<" "$root/usr/share/polkit-1/actions/local.chronalt.Chronalt.policy" \
   || fail "the polkit action names another program"
 # Nothing of the build tree may be baked into the installed files' run paths.
+grep -q "prog='/$libdir/chronalt'" "$root/$bindir/chronalt" || fail "the launcher starts another program"
 if readelf -d "$root/$libdir/chronalt" | grep -E 'R(UN)?PATH' | grep -q "$build"; then
   fail "build folder in the run path"
 fi
