@@ -10,11 +10,6 @@
 
 namespace netclockengine {
 
-// The default time server, a public Time Protocol server (a build setting).
-#ifndef CHRONALT_DEFAULT_TIME_SERVER
-#define CHRONALT_DEFAULT_TIME_SERVER "time.nist.gov"
-#endif
-
 struct CalendarTime {
   int year, month, day, hour, minute, second;
 };
