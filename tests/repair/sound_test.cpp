@@ -51,9 +51,7 @@ TEST_F(WindowsDirectory, IsTheInstallationsDataFolderByDefault) {
     } else {
       setenv("CHRONALT_WINDOWS_DIR", unset, 1);
     }
-    const std::u16string dir = windowsDirectory();
-    EXPECT_EQ(dir.substr(0, 1), u"/");
-    EXPECT_TRUE(dir.ends_with(u"/share/chronalt")) << QString::fromStdU16String(dir).toStdString();
+    EXPECT_EQ(QString::fromStdU16String(windowsDirectory()).toStdString(), INSTALLED_WINDOWS_DIR);
   }
 }
 
