@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
   // message boxes. The main window gets its own taskbar entry as a top-level
   // window with the program's icon.
   QApplication::setWindowIcon(chronalt::app::programIcon());
+  QApplication::setApplicationVersion(QStringLiteral(CHRONALT_VERSION));
   // The engine's wait serves Qt's events while a synchronisation runs.
   chronalt::QtMessageHost messageHost;
   messageHost.setUnhandledExceptionHandler([](std::exception_ptr error) {

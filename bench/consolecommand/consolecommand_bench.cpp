@@ -1,5 +1,5 @@
 // 100,000 lines of command output through TConsoleCommand, into a plain list
-// and into a plain-text edit standing in for the memo, while a 1-ms timer
+// and into a plain-text edit through the window's own memo adapter, while a 1-ms timer
 // measures how late the UI thread serves it. Baselines in the same run: the
 // same output read straight from the pipe with no UI thread involved, and the
 // timer on an idle event loop.
@@ -12,9 +12,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -24,6 +21,7 @@
 #include <vector>
 
 #include "consolecommand.h"
+#include "memolines.h"
 
 extern char** environ;
 
@@ -74,61 +72,6 @@ void reportLatency(benchmark::State& state, const std::vector<double>& samples) 
   state.counters["late_max_ms"] = percentile(samples, 1.0);
 }
 
-// The memo's line list as the window adapts it: one text block per line, no
-// undo history; the lines added during a batch are inserted together at its
-// end, so the document changes (and is laid out) once per batch.
-class PlainTextEditLines : public chronalt::console::LineList {
- public:
-  explicit PlainTextEditLines(QPlainTextEdit& edit) : edit_(edit) {}
-  size_t count() const override { return documentCount() + pendingCount_; }
-  std::string at(size_t index) const override {
-    flush();
-    return edit_.document()->findBlockByNumber(static_cast<int>(index)).text().toStdString();
-  }
-  void add(const std::string& text) override {
-    if (documentCount() + pendingCount_ > 0) pending_ += QChar('\n');
-    pending_ += QString::fromStdString(text);
-    ++pendingCount_;
-    if (!inUpdate_) flush();
-  }
-  void replaceLast(const std::string& text) override {
-    flush();
-    QTextCursor cursor(edit_.document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
-    cursor.insertText(QString::fromStdString(text));
-  }
-  void clear() override {
-    pending_.clear();
-    pendingCount_ = 0;
-    edit_.clear();
-  }
-  void beginUpdate() override { inUpdate_ = true; }
-  void endUpdate() override {
-    inUpdate_ = false;
-    flush();
-  }
-
- private:
-  size_t documentCount() const {
-    QTextDocument* doc = edit_.document();
-    return doc->isEmpty() ? 0 : static_cast<size_t>(doc->blockCount());
-  }
-  void flush() const {
-    if (pendingCount_ == 0) return;
-    QTextCursor cursor(edit_.document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(pending_);
-    pending_.clear();
-    pendingCount_ = 0;
-  }
-
-  QPlainTextEdit& edit_;
-  mutable QString pending_;
-  mutable size_t pendingCount_ = 0;
-  bool inUpdate_ = false;
-};
-
 void runCommand(benchmark::State& state, chronalt::console::LineList& lines) {
   LatencyProbe probe;
   probe.start();
@@ -157,7 +100,7 @@ void BM_OutputIntoPlainTextEdit(benchmark::State& state) {
   edit.setUndoRedoEnabled(false);
   edit.resize(400, 300);
   edit.show();
-  PlainTextEditLines lines(edit);
+  chronalt::forms::MemoLines lines(edit);
   runCommand(state, lines);
 }
 
