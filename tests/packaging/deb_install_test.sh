@@ -31,6 +31,8 @@ done
 # Every dependency must be satisfiable from the archive on a Debian 12 machine.
 apt-get install --simulate -qq "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "dependencies do not resolve"; }
 
+dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qx './postrm' || fail "no postrm"
+
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 expected=(
