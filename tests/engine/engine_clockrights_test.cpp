@@ -15,8 +15,8 @@ TEST(EngineClockRights, RefusedByTheSystem) {
   ASSERT_FALSE(holdsClockRights());
   FakeTimeServer server;
   // The current time, so that even a setter that wrongly succeeded would do no harm.
-  const uint32_t now = NowSince1900();
-  server.answerWith({{TimeReply(now)}});
+  const uint32_t now = nowSince1900();
+  server.answerWith({{timeReply(now)}});
   EngineClient engine;
   engine.useServer("127.0.0.1", server.port());
   engine.set(NETCLOCKENGINE_PROP_TIMEOUT, 5);

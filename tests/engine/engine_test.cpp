@@ -328,7 +328,7 @@ TEST_F(EngineTest, TimeProtocolTexts) {
       {3913056000u + 86400u * 59 + 3600 * 13 + 60 * 14 + 15, "02/29/2024 13:14:15 GMT"},
   };
   for (const TimeCase& c : cases) {
-    server.answerWith({{TimeReply(c.seconds)}});
+    server.answerWith({{timeReply(c.seconds)}});
     EXPECT_EQ(engine.getTime(), 0) << engine.lastError();
     EXPECT_EQ(engine.text(kServerTime), c.serverTime);
     EXPECT_EQ(engine.number(kIdle), 1);
@@ -345,7 +345,7 @@ TEST_F(EngineTest, LocalTimeUsesTheOffsetInForceNow) {
   const std::string saved = oldTz ? oldTz : "";
   setenv("TZ", "<+0530>-5:30", 1);
   tzset();
-  server.answerWith({{TimeReply(k2024)}});
+  server.answerWith({{timeReply(k2024)}});
   EXPECT_EQ(engine.getTime(), 0);
   EXPECT_EQ(engine.text(kLocalTime), "01/01/2024 05:30:00");
   setenv("TZ", "<-03>3", 1);
@@ -361,10 +361,10 @@ TEST_F(EngineTest, LocalTimeUsesTheOffsetInForceNow) {
 
 TEST_F(EngineTest, RepliesWithoutATimeSucceedWithEmptyTexts) {
   resetFakeClock();
-  server.answerWith({{TimeReply(k2024)}});
+  server.answerWith({{timeReply(k2024)}});
   ASSERT_EQ(engine.getTime(), 0);
   ASSERT_NE(engine.text(kServerTime), "");
-  for (const Bytes& reply : {Bytes{1, 2, 3}, TimeReply(0)}) {
+  for (const Bytes& reply : {Bytes{1, 2, 3}, timeReply(0)}) {
     server.answerWith({{reply}});
     EXPECT_EQ(engine.getTime(), 0);
     EXPECT_EQ(engine.text(kServerTime), "");
@@ -376,21 +376,21 @@ TEST_F(EngineTest, RepliesWithoutATimeSucceedWithEmptyTexts) {
 }
 
 TEST_F(EngineTest, LongerRepliesAndOnlyTheFirstDatagramCount) {
-  Bytes longer = TimeReply(k2024);
+  Bytes longer = timeReply(k2024);
   longer.insert(longer.end(), {9, 9, 9, 9, 9});
-  server.answerWith({{longer}, {TimeReply(126144000u)}});
+  server.answerWith({{longer}, {timeReply(126144000u)}});
   EXPECT_EQ(engine.getTime(), 0);
   EXPECT_EQ(engine.text(kServerTime), "01/01/2024 00:00:00 GMT");
 }
 
 TEST_F(EngineTest, DatagramFromAnotherPortIsNeverTheReply) {
-  server.answerWith({{TimeReply(126144000u), true}, {TimeReply(k2024)}});
+  server.answerWith({{timeReply(126144000u), true}, {timeReply(k2024)}});
   EXPECT_EQ(engine.getTime(), 0);
   EXPECT_EQ(engine.text(kServerTime), "01/01/2024 00:00:00 GMT");
   EXPECT_EQ(engine.config("UseConnection"), "True");
   // Only a datagram from elsewhere: no reply at all.
   engine.set(kTimeout, 1);
-  server.answerWith({{TimeReply(126144000u), true}});
+  server.answerWith({{timeReply(126144000u), true}});
   EXPECT_EQ(engine.getTime(), 301);
   EXPECT_EQ(engine.lastError(), "Timeout.");
   EXPECT_EQ(engine.text(kServerTime), "");
@@ -417,12 +417,12 @@ TEST_F(EngineTest, SntpRepliesAndFractions) {
       {4, 0u, ""},
   };
   for (const SntpCase& c : cases) {
-    server.answerWith({{SntpReply(k2024, c.fraction, c.size)}});
+    server.answerWith({{sntpReply(k2024, c.fraction, c.size)}});
     EXPECT_EQ(engine.getTime(), 0) << c.size;
     EXPECT_EQ(engine.text(kServerTime), c.serverTime) << c.size << " " << c.fraction;
   }
   engine.configure("ReturnSecondsFraction=FALSE");
-  server.answerWith({{SntpReply(k2024, 0x4CCCCCCDu)}});
+  server.answerWith({{sntpReply(k2024, 0x4CCCCCCDu)}});
   EXPECT_EQ(engine.getTime(), 0);
   EXPECT_EQ(engine.text(kServerTime), "01/01/2024 00:00:00 GMT");
   Bytes expected(48, 0);
@@ -431,7 +431,7 @@ TEST_F(EngineTest, SntpRepliesAndFractions) {
 }
 
 TEST_F(EngineTest, ThePortSettingsAreUsed) {
-  const uint16_t local = UnusedUdpPort();
+  const uint16_t local = unusedUdpPort();
   engine.configure("LocalPort=" + std::to_string(local));
   engine.configure("CaptureIPPacketInfo=yes");
   engine.configure("PumpDataInDoEvents=yes");
@@ -439,7 +439,7 @@ TEST_F(EngineTest, ThePortSettingsAreUsed) {
   engine.configure("TTL=12");
   engine.configure("QOSFlags=16");
   engine.configure("QOSTrafficType=Background");
-  server.answerWith({{TimeReply(k2024)}});
+  server.answerWith({{timeReply(k2024)}});
   EXPECT_EQ(engine.getTime(), 0) << engine.lastError();
   EXPECT_EQ(server.lastClientPort(), local);
   EXPECT_EQ(engine.config("DestinationAddress"), "127.0.0.1");
@@ -452,7 +452,7 @@ TEST(EngineIPv6, ExchangeOverIPv6) {
   engine.configure("UseIPv6=1");
   engine.useServer("::1", server.port());
   engine.set(kTimeout, 5);
-  server.answerWith({{TimeReply(k2024)}});
+  server.answerWith({{timeReply(k2024)}});
   EXPECT_EQ(engine.getTime(), 0) << engine.lastError();
   EXPECT_EQ(engine.text(kServerTime), "01/01/2024 00:00:00 GMT");
 }
@@ -475,7 +475,7 @@ TEST_F(EngineTest, SilentServerTimesOut) {
 TEST_F(EngineTest, TimeoutZeroWaitsWithoutLimit) {
   engine.configure("TimeoutInMilliseconds=yes");
   server.onRequest([] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
-  server.answerWith({{TimeReply(k2024)}});
+  server.answerWith({{timeReply(k2024)}});
   engine.set(kTimeout, 100);
   EXPECT_EQ(engine.getTime(), 301);
   EXPECT_EQ(engine.lastError(), "Timeout.");
@@ -504,7 +504,7 @@ TEST_F(EngineTest, InterruptWhileIdleEndsTheNextExchange) {
   EXPECT_EQ(engine.getTime(), 301);
   EXPECT_EQ(engine.lastError(), "Interrupted.");
   // Consumed: the next exchange runs normally.
-  server.answerWith({{TimeReply(k2024)}});
+  server.answerWith({{timeReply(k2024)}});
   EXPECT_EQ(engine.getTime(), 0);
 }
 
@@ -528,7 +528,7 @@ TEST_F(EngineTest, InterruptFromADoEventsHandler) {
   EXPECT_EQ(engine.call(NETCLOCKENGINE_METHOD_DOEVENTS), 0);  // the handler ran, then consumed
   EXPECT_EQ(window.runs(), 1);
   EXPECT_EQ(engine.lastCode(), 0);
-  server.answerWith({{TimeReply(k2024)}});
+  server.answerWith({{timeReply(k2024)}});
   EXPECT_EQ(engine.getTime(), 0);
 }
 
@@ -557,7 +557,7 @@ TEST_F(EngineTest, HandlersDuringTheWaitCannotTouchTheOpenSocket) {
     window.post();
     handled.get_future().wait_for(std::chrono::seconds(5));
   });
-  server.answerWith({{TimeReply(k2024)}});
+  server.answerWith({{timeReply(k2024)}});
   EXPECT_EQ(engine.getTime(), 0) << engine.lastError();
   EXPECT_EQ(engine.text(kServerTime), "01/01/2024 00:00:00 GMT");
   const std::vector<std::pair<int32_t, std::string>> expected = {
@@ -613,7 +613,7 @@ TEST_F(EngineTest, DestroyedFromAHandlerDuringItsOwnWait) {
 }
 
 TEST_F(EngineTest, ClosedPortRaisesTheErrorEventAndTheWaitGoesOn) {
-  engine.useServer("127.0.0.1", UnusedUdpPort());
+  engine.useServer("127.0.0.1", unusedUdpPort());
   engine.set(kTimeout, 1);
   sink.answer = NETCLOCKENGINE_WANT_UTF16;
   EXPECT_EQ(engine.getTime(), 301);
@@ -628,7 +628,7 @@ TEST_F(EngineTest, ClosedPortRaisesTheErrorEventAndTheWaitGoesOn) {
 }
 
 TEST_F(EngineTest, SinkThatDoesNotAskForUtf16IsCalledOnce) {
-  engine.useServer("127.0.0.1", UnusedUdpPort());
+  engine.useServer("127.0.0.1", unusedUdpPort());
   engine.set(kTimeout, 1);
   EXPECT_EQ(engine.getTime(), 301);
   ASSERT_EQ(sink.events.size(), 1u);
@@ -657,7 +657,7 @@ TEST_F(EngineTest, PortZero) {
 
 TEST_F(EngineTest, SocketLayerFailureIsDescribedByTheTable) {
   engine.setText(kLocalHost, "127.0.0.1");
-  const uint16_t local = UnusedUdpPort();
+  const uint16_t local = unusedUdpPort();
   engine.configure("LocalPort=" + std::to_string(local));
   // Someone else holds the local port: bind fails with "address in use".
   const int holder = socket(AF_INET, SOCK_DGRAM, 0);
@@ -678,7 +678,7 @@ TEST_F(EngineTest, GetAndSetTimeSetsTheWholeSecond) {
   ASSERT_TRUE(fakeClockActive());
   resetFakeClock();
   engine.useServer("127.0.0.1", server.port(), 1);
-  server.answerWith({{SntpReply(k2024 + 59, 0x80000000u)}});
+  server.answerWith({{sntpReply(k2024 + 59, 0x80000000u)}});
   EXPECT_EQ(engine.getAndSetTime(), 0) << engine.lastError();
   const auto set = lastClockSet();
   ASSERT_TRUE(set.has_value());
@@ -690,7 +690,7 @@ TEST_F(EngineTest, GetAndSetTimeSetsTheWholeSecond) {
 TEST_F(EngineTest, GetTimeLeavesTheClockAlone) {
   ASSERT_TRUE(fakeClockActive());
   resetFakeClock();
-  server.answerWith({{TimeReply(k2024)}});
+  server.answerWith({{timeReply(k2024)}});
   EXPECT_EQ(engine.getTime(), 0);
   EXPECT_FALSE(lastClockSet().has_value());
 }
@@ -699,7 +699,7 @@ TEST_F(EngineTest, RefusedClockSettingKeepsTheTexts) {
   ASSERT_TRUE(fakeClockActive());
   resetFakeClock();
   failClockSetWith(EACCES);
-  server.answerWith({{TimeReply(k2024)}});
+  server.answerWith({{timeReply(k2024)}});
   EXPECT_EQ(engine.getAndSetTime(), 119);
   EXPECT_EQ(engine.lastError(), "Error setting system time [0xd].");
   EXPECT_EQ(engine.text(kServerTime), "01/01/2024 00:00:00 GMT");

@@ -50,7 +50,7 @@ bool PeerProcess::start(Kind kind, std::string& why) {
     return false;
   }
   dir_ = pattern;
-  port_ = UnusedUdpPort();
+  port_ = unusedUdpPort();
   const std::string script = CHRONALT_PEER_SCRIPT;
   const std::string kindName = kind == Kind::Sntp ? "sntp" : "rfc868";
   const std::string port = std::to_string(port_);

@@ -16,9 +16,10 @@
 
 namespace {
 
-using chronalt::test::closedPort;
+using chronalt::test::Bytes;
 using chronalt::test::FakeTimeServer;
 using chronalt::test::timeReply;
+using chronalt::test::unusedUdpPort;
 
 class BoundEngine : public ::testing::Environment {
  public:
@@ -138,7 +139,7 @@ TEST_F(NetClockTest, GetTimeFillsTheTextsAndLeavesTheClock) {
   EXPECT_FALSE(clock_.LocalTime().empty());
   EXPECT_TRUE(clock_.Idle());
   ASSERT_EQ(server.requests().size(), 1u);
-  EXPECT_EQ(server.requests()[0], (FakeTimeServer::Bytes{'t', 'i', 'm', 'e', '?'}));
+  EXPECT_EQ(server.requests()[0], (Bytes{'t', 'i', 'm', 'e', '?'}));
   EXPECT_FALSE(chronalt::test::lastClockSet());
 }
 
@@ -155,7 +156,7 @@ TEST_F(NetClockTest, GetAndSetTimeSetsTheClockToTheServersSecond) {
 }
 
 TEST_F(NetClockTest, FailuresRaiseENetClockWithCodeAndDescription) {
-  FakeTimeServer silent{FakeTimeServer::Bytes{}};
+  FakeTimeServer silent;
   aimAt(silent.port());
   const ENetClock timeout = raised([&] { clock_.GetAndSetTime(); });
   EXPECT_EQ(timeout.Code, 301);
@@ -194,7 +195,7 @@ TEST_F(NetClockTest, ErrorEventReachesOnErrorInUtf16) {
   });
   // Nothing listens on the port: the refusal arrives while the reply is
   // awaited, is raised as an event, and the exchange goes on to its time-out.
-  aimAt(closedPort());
+  aimAt(unusedUdpPort());
   const ENetClock e = raised([&] { clock_.GetTime(); });
   EXPECT_EQ(e.Code, 301);
   ASSERT_FALSE(seen.empty());
@@ -210,7 +211,7 @@ TEST_F(NetClockTest, HandlerMayReplaceItselfWhileItRuns) {
     sender->SetOnError(nullptr);
     calls += owned.back();
   });
-  aimAt(closedPort());
+  aimAt(unusedUdpPort());
   EXPECT_EQ(raised([&] { clock_.GetTime(); }).Code, 301);
   EXPECT_EQ(calls, 7);
   EXPECT_FALSE(clock_.OnError());
@@ -222,7 +223,7 @@ TEST_F(NetClockTest, HandlerRunningInsideTheWaitIsRefusedAndMayInterrupt) {
   clock_.SetOnError([](TNetClock* sender, int32_t, const std::u16string&) {
     sender->SetTimeServer(u"127.0.0.2");
   });
-  aimAt(closedPort());
+  aimAt(unusedUdpPort());
   const ENetClock refused = raised([&] { clock_.GetTime(); });
   EXPECT_EQ(refused.Code, 114);
   EXPECT_STREQ(refused.what(), "114: Cannot change TimeServer when the control is Active.");

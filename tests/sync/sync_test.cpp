@@ -97,7 +97,7 @@ TEST_F(SyncNowTest, SuccessWritesTheTwoLinesWithTheLocalShortDateAndLongTime) {
 }
 
 TEST_F(SyncNowTest, EveryFailureWritesTheOneLine) {
-  FakeTimeServer silent{FakeTimeServer::Bytes{}};
+  FakeTimeServer silent;
   FakeTimeServer answering(timeReply(k2024));
   struct Case {
     const char* what;
@@ -202,7 +202,7 @@ TEST_F(SyncNowTest, ClockTicksAndPagesChangeDuringTheWait) {
 // As the program runs: the click and what ends the wait come through the
 // application's own loop, which ends once the handler has returned.
 void SyncNowTest::endTheProgramDuringTheWait(std::function<void()> end) {
-  FakeTimeServer silent{FakeTimeServer::Bytes{}};
+  FakeTimeServer silent;
   aimAt(silent.port(), 10'000);
   bool ended = false;
   QTimer::singleShot(0, form.get(), [&] {

@@ -11,13 +11,13 @@
 namespace chronalt::test {
 namespace {
 
-void PutBigEndian(Bytes& bytes, size_t offset, uint32_t value) {
+void putBigEndian(Bytes& bytes, size_t offset, uint32_t value) {
   for (int i = 0; i < 4 && offset + i < bytes.size(); ++i) {
     bytes[offset + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
   }
 }
 
-int BoundLoopbackSocket(int family, uint16_t* port) {
+int boundLoopbackSocket(int family, uint16_t* port) {
   const int fd = socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) throw std::runtime_error("socket");
   sockaddr_storage addr{};
@@ -33,11 +33,11 @@ int BoundLoopbackSocket(int family, uint16_t* port) {
     in4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     len = sizeof *in4;
   }
-  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
     close(fd);
     throw std::runtime_error("bind");
   }
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
   if (port) {
     *port = ntohs(family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port
                                      : reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
@@ -47,34 +47,39 @@ int BoundLoopbackSocket(int family, uint16_t* port) {
 
 }  // namespace
 
-Bytes TimeReply(uint32_t seconds) {
+Bytes timeReply(uint32_t seconds) {
   Bytes bytes(4);
-  PutBigEndian(bytes, 0, seconds);
+  putBigEndian(bytes, 0, seconds);
   return bytes;
 }
 
-Bytes SntpReply(uint32_t seconds, uint32_t fraction, size_t size) {
+Bytes sntpReply(uint32_t seconds, uint32_t fraction, size_t size) {
   Bytes bytes(size);
   if (size > 0) bytes[0] = 0x1C;  // version 3, server
-  PutBigEndian(bytes, 40, seconds);
-  PutBigEndian(bytes, 44, fraction);
+  putBigEndian(bytes, 40, seconds);
+  putBigEndian(bytes, 44, fraction);
   return bytes;
 }
 
-uint32_t NowSince1900() { return static_cast<uint32_t>(time(nullptr) + 2208988800LL); }
+uint32_t nowSince1900() { return static_cast<uint32_t>(time(nullptr) + 2208988800LL); }
 
-FakeTimeServer::FakeTimeServer(int family) : family_(family) {
-  socket_ = BoundLoopbackSocket(family, &port_);
-  otherSocket_ = BoundLoopbackSocket(family, nullptr);
+FakeTimeServer::FakeTimeServer(int family) { start(family); }
+
+FakeTimeServer::FakeTimeServer(Bytes reply, std::chrono::milliseconds delay) : delay_(delay) {
+  if (!reply.empty()) replies_.push_back({std::move(reply)});
+  start(AF_INET);
+}
+
+void FakeTimeServer::start(int family) {
+  socket_ = boundLoopbackSocket(family, &port_);
+  otherSocket_ = boundLoopbackSocket(family, nullptr);
   stopFd_ = eventfd(0, EFD_CLOEXEC);
   thread_ = std::thread([this] { run(); });
 }
 
 FakeTimeServer::~FakeTimeServer() {
   const uint64_t one = 1;
-  if (write(stopFd_, &one, sizeof one) < 0) {
-    // The thread still ends when its socket closes below.
-  }
+  if (write(stopFd_, &one, sizeof one) != sizeof one) std::terminate();
   thread_.join();
   close(socket_);
   close(otherSocket_);
@@ -96,11 +101,18 @@ std::vector<Bytes> FakeTimeServer::requests() const {
   return requests_;
 }
 
+bool FakeTimeServer::waitOutTheDelay() const {
+  if (delay_.count() <= 0) return true;
+  pollfd stop{stopFd_, POLLIN, 0};
+  return poll(&stop, 1, static_cast<int>(delay_.count())) == 0;
+}
+
 void FakeTimeServer::run() {
   for (;;) {
     pollfd fds[2] = {{socket_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
     if (poll(fds, 2, -1) < 0) continue;
     if (fds[1].revents) return;
+    if (!fds[0].revents) continue;
     uint8_t buffer[9000];
     sockaddr_storage client{};
     socklen_t clientLength = sizeof client;
@@ -119,6 +131,8 @@ void FakeTimeServer::run() {
       hook = hook_;
     }
     if (hook) hook();
+    if (replies.empty()) continue;
+    if (!waitOutTheDelay()) return;
     for (const Datagram& d : replies) {
       sendto(d.fromOtherPort ? otherSocket_ : socket_, d.bytes.data(), d.bytes.size(), 0,
              reinterpret_cast<sockaddr*>(&client), clientLength);
@@ -126,9 +140,9 @@ void FakeTimeServer::run() {
   }
 }
 
-uint16_t UnusedUdpPort(int family) {
+uint16_t unusedUdpPort(int family) {
   uint16_t port = 0;
-  close(BoundLoopbackSocket(family, &port));
+  close(boundLoopbackSocket(family, &port));
   return port;
 }
 

@@ -1,12 +1,14 @@
 #pragma once
-// A datagram time server on loopback for the engine's tests: records every
-// request and answers each with the datagrams it is given (possibly none,
-// possibly from a second socket on another port first).
+// A datagram time server on loopback for tests: records every request and
+// answers each with the datagrams it is given (possibly none, possibly from a
+// second socket on another port first), after an optional delay. It runs on
+// its own thread, so it answers while the test's thread waits in the engine.
 
 #include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -23,16 +25,19 @@ struct Datagram {
 };
 
 // A Time Protocol answer: the seconds since 1900, big-endian.
-Bytes TimeReply(uint32_t seconds);
+Bytes timeReply(uint32_t seconds);
 // An SNTP answer of the given size (at most 48) with the transmit timestamp's
 // seconds at offset 40 and fraction at offset 44, as far as they fit.
-Bytes SntpReply(uint32_t seconds, uint32_t fraction, size_t size = 48);
+Bytes sntpReply(uint32_t seconds, uint32_t fraction, size_t size = 48);
 // Seconds since 1900 of the current time.
-uint32_t NowSince1900();
+uint32_t nowSince1900();
 
 class FakeTimeServer {
  public:
+  // Silent until told what to answer.
   explicit FakeTimeServer(int family = AF_INET);
+  // Answers every request with `reply` after `delay`; an empty reply: silence.
+  explicit FakeTimeServer(Bytes reply, std::chrono::milliseconds delay = {});
   ~FakeTimeServer();
   FakeTimeServer(const FakeTimeServer&) = delete;
   FakeTimeServer& operator=(const FakeTimeServer&) = delete;
@@ -46,13 +51,16 @@ class FakeTimeServer {
   uint16_t lastClientPort() const { return lastClientPort_; }
 
  private:
+  void start(int family);
   void run();
+  // False when the server was stopped during the delay.
+  bool waitOutTheDelay() const;
 
-  int family_;
   int socket_ = -1;
   int otherSocket_ = -1;
   int stopFd_ = -1;
   uint16_t port_ = 0;
+  std::chrono::milliseconds delay_{};
   std::atomic<uint16_t> lastClientPort_{0};
   mutable std::mutex mutex_;
   std::vector<Datagram> replies_;
@@ -61,7 +69,7 @@ class FakeTimeServer {
   std::thread thread_;
 };
 
-// A loopback UDP port that nothing listens on (bound, then released).
-uint16_t UnusedUdpPort(int family = AF_INET);
+// A loopback UDP port that nothing listens on (bound, read back and released).
+uint16_t unusedUdpPort(int family = AF_INET);
 
 }  // namespace chronalt::test
