@@ -3,34 +3,16 @@
 #include <algorithm>
 #include <cctype>
 
+#include "civildays.h"
+
 namespace chronalt::tz {
 
-int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
-
-int64_t daysFromCivil(int64_t y, int64_t m, int64_t d) {
-  y -= m <= 2;
-  const int64_t era = floorDiv(y, 400);
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-void civilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
-  z += 719468;
-  const int64_t era = floorDiv(z, 146097);
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y = yoe + era * 400 + (m <= 2);
-}
+using rtl::civilFromDays;
+using rtl::daysFromCivil;
+using rtl::floorDiv;
+using rtl::isLeapYear;
 
 namespace {
-
-bool isLeap(int64_t y) { return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0); }
 
 class Reader {
  public:
@@ -158,7 +140,7 @@ int64_t transitionLocalDay(const TransitionRule& rule, int64_t year) {
   const int64_t jan1 = daysFromCivil(year, 1, 1);
   switch (rule.kind) {
     case Kind::JulianNoLeap:
-      return jan1 + rule.day - 1 + (isLeap(year) && rule.day >= 60 ? 1 : 0);
+      return jan1 + rule.day - 1 + (isLeapYear(year) && rule.day >= 60 ? 1 : 0);
     case Kind::ZeroBased:
       return jan1 + rule.day;
     case Kind::MonthWeekDay:

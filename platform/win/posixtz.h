@@ -55,9 +55,4 @@ bool daylightInForce(const PosixTimeZone& zone, int64_t utcSeconds);
 // daylight time is written: "EST5EDT,0/0,J365/25").
 bool daylightAllYear(const PosixTimeZone& zone, int64_t year);
 
-// Calendar helpers shared by the time zone code.
-int64_t daysFromCivil(int64_t year, int64_t month, int64_t day);
-void civilFromDays(int64_t days, int64_t& year, int64_t& month, int64_t& day);
-int64_t floorDiv(int64_t a, int64_t b);
-
 }  // namespace chronalt::tz

@@ -11,9 +11,14 @@
 #include <mutex>
 #include <vector>
 
+#include "civildays.h"
 #include "tzif.h"
 
 namespace chronalt::tz {
+
+using rtl::civilFromDays;
+using rtl::floorDiv;
+
 namespace {
 
 constexpr const char* kZoneInfoDir = "/usr/share/zoneinfo";

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "posixtz.h"
+#include "civildays.h"
 #include "timezone.h"
 
 namespace {
@@ -14,12 +14,9 @@ thread_local uint32_t lastError = 0;
 constexpr uint32_t kInvalidParameter = 87;
 
 bool validSystemTime(const SYSTEMTIME& st) {
-  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (st.wYear < 1601 || st.wYear > 30827 || st.wMonth < 1 || st.wMonth > 12 || st.wDay < 1 ||
-      st.wHour > 23 || st.wMinute > 59 || st.wSecond > 59 || st.wMilliseconds > 999)
-    return false;
-  const bool leap = st.wYear % 4 == 0 && (st.wYear % 100 != 0 || st.wYear % 400 == 0);
-  return st.wDay <= kDays[st.wMonth - 1] + (st.wMonth == 2 && leap ? 1 : 0);
+  return st.wYear >= 1601 && st.wYear <= 30827 && st.wMonth >= 1 && st.wMonth <= 12 &&
+         st.wDay >= 1 && st.wDay <= chronalt::rtl::daysInMonth(st.wYear, st.wMonth) &&
+         st.wHour <= 23 && st.wMinute <= 59 && st.wSecond <= 59 && st.wMilliseconds <= 999;
 }
 
 }  // namespace
@@ -36,10 +33,10 @@ uint32_t GetTimeZoneInformation(TIME_ZONE_INFORMATION* lpTimeZoneInformation) {
 void GetSystemTime(SYSTEMTIME* lpSystemTime) {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  const int64_t days = chronalt::tz::floorDiv(now.tv_sec, 86400);
+  const int64_t days = chronalt::rtl::floorDiv(now.tv_sec, 86400);
   const int64_t secondOfDay = now.tv_sec - days * 86400;
   int64_t y = 0, m = 0, d = 0;
-  chronalt::tz::civilFromDays(days, y, m, d);
+  chronalt::rtl::civilFromDays(days, y, m, d);
   lpSystemTime->wYear = static_cast<uint16_t>(y);
   lpSystemTime->wMonth = static_cast<uint16_t>(m);
   lpSystemTime->wDayOfWeek = static_cast<uint16_t>(((days + 4) % 7 + 7) % 7);
@@ -57,7 +54,7 @@ bool SetSystemTime(const SYSTEMTIME* lpSystemTime) {
   }
   const SYSTEMTIME& st = *lpSystemTime;
   // wDayOfWeek is ignored, as Windows does.
-  const int64_t days = chronalt::tz::daysFromCivil(st.wYear, st.wMonth, st.wDay);
+  const int64_t days = chronalt::rtl::daysFromCivil(st.wYear, st.wMonth, st.wDay);
   timespec ts{};
   ts.tv_sec = static_cast<time_t>(days * 86400 + st.wHour * 3600 + st.wMinute * 60 + st.wSecond);
   ts.tv_nsec = static_cast<long>(st.wMilliseconds) * 1'000'000;
