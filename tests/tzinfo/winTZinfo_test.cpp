@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "posixtz.h"
+#include "scoped_tz.h"
 
 namespace {
 
@@ -224,25 +224,6 @@ TEST_F(Record, AccessorsReadTheRecordAsLeft) {
   EXPECT_EQ(m, 11);
   EXPECT_EQ(DayOfWeek(GetStandardDate()), 1);
 }
-
-class ScopedTz {
- public:
-  explicit ScopedTz(const char* value) {
-    if (const char* old = std::getenv("TZ")) saved_ = old;
-    setenv("TZ", value, 1);
-    tzset();
-  }
-  ~ScopedTz() {
-    if (saved_)
-      setenv("TZ", saved_->c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  std::optional<std::string> saved_;
-};
 
 TEST_F(Record, ReadTimeZoneInfoFillsTheRecordOrLeavesItOnFailure) {
   {

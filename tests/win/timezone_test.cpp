@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "posixtz.h"
+#include "scoped_tz.h"
 #include "tzif.h"
 #include "wintime.h"
 
@@ -48,29 +49,6 @@ std::u16string nameOf(const char16_t (&field)[32]) {
   while (n < 32 && field[n] != 0) ++n;
   return std::u16string(field, n);
 }
-
-// Sets TZ for the process (and the C library) for the life of the object.
-class ScopedTz {
- public:
-  explicit ScopedTz(const char* value) {
-    if (const char* old = std::getenv("TZ")) saved_ = old;
-    if (value)
-      setenv("TZ", value, 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-  ~ScopedTz() {
-    if (saved_)
-      setenv("TZ", saved_->c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  std::optional<std::string> saved_;
-};
 
 struct ZoneCase {
   const char* tz;
