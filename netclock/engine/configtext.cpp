@@ -76,4 +76,28 @@ int32_t ConfigNumber(std::string_view value) {
 
 const char* FlagText(bool flag) { return flag ? "True" : "False"; }
 
+int32_t FlagSetting(const ConfigRequest& request, bool& value, std::string& answer) {
+  if (request.change)
+    value = ConfigFlag(request.value);
+  else
+    answer = FlagText(value);
+  return 0;
+}
+
+int32_t NumberSetting(const ConfigRequest& request, int32_t& value, std::string& answer) {
+  if (request.change)
+    value = ConfigNumber(request.value);
+  else
+    answer = std::to_string(value);
+  return 0;
+}
+
+int32_t TextSetting(const ConfigRequest& request, std::string& value, std::string& answer) {
+  if (request.change)
+    value = request.value;
+  else
+    answer = value;
+  return 0;
+}
+
 }  // namespace netclockengine

@@ -28,4 +28,10 @@ bool ConfigFlag(std::string_view value);
 int32_t ConfigNumber(std::string_view value);
 const char* FlagText(bool flag);  // "True" or "False"
 
+// One setting kept by a layer: a query answers its value as text, a change
+// takes the new value. Both give 0.
+int32_t FlagSetting(const ConfigRequest& request, bool& value, std::string& answer);
+int32_t NumberSetting(const ConfigRequest& request, int32_t& value, std::string& answer);
+int32_t TextSetting(const ConfigRequest& request, std::string& value, std::string& answer);
+
 }  // namespace netclockengine

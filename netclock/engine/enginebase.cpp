@@ -5,13 +5,7 @@ namespace netclockengine {
 LRESULT EngineBase::WindowProc(uint32_t, WPARAM, LPARAM) { return 0; }
 
 int32_t EngineBase::ConfigHandler(const ConfigRequest& request, std::string& answer) {
-  if (SameName(request.name, "CodePage")) {
-    if (request.change)
-      m_codePage = ConfigNumber(request.value);
-    else
-      answer = std::to_string(m_codePage);
-    return 0;
-  }
+  if (SameName(request.name, "CodePage")) return NumberSetting(request, m_codePage, answer);
   if (SameName(request.name, "CharsetMode")) {
     if (request.change)
       m_charsetMode = static_cast<uint8_t>(ConfigNumber(request.value));

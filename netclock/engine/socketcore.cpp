@@ -164,27 +164,7 @@ void SocketCore::Error(int32_t code, const std::string& description) {
 void SocketCore::ReadyToSend() {}
 
 int32_t SocketCore::ConfigHandler(const ConfigRequest& request, std::string& answer) {
-  auto flag = [&](bool& value) {
-    if (request.change)
-      value = ConfigFlag(request.value);
-    else
-      answer = FlagText(value);
-    return 0;
-  };
-  auto number = [&](int32_t& value) {
-    if (request.change)
-      value = ConfigNumber(request.value);
-    else
-      answer = std::to_string(value);
-    return 0;
-  };
-  auto text = [&](std::string& value) {
-    if (request.change)
-      value = request.value;
-    else
-      answer = value;
-    return 0;
-  };
+  auto flag = [&](bool& value) { return FlagSetting(request, value, answer); };
   const std::string& name = request.name;
   if (SameName(name, "LocalHost")) {
     if (request.change) return SetLocalHost(request.value);
@@ -227,11 +207,11 @@ int32_t SocketCore::ConfigHandler(const ConfigRequest& request, std::string& ans
     answer = "2.2";
     return 0;
   }
-  if (SameName(name, "InBufferSize")) return number(m_inBufferSize);
-  if (SameName(name, "OutBufferSize")) return number(m_outBufferSize);
-  if (SameName(name, "KerberosSPN")) return text(m_kerberosSPN);
+  if (SameName(name, "InBufferSize")) return NumberSetting(request, m_inBufferSize, answer);
+  if (SameName(name, "OutBufferSize")) return NumberSetting(request, m_outBufferSize, answer);
+  if (SameName(name, "KerberosSPN")) return TextSetting(request, m_kerberosSPN, answer);
   if (SameName(name, "UseSystemSSPI")) return flag(m_useSystemSSPI);
-  if (SameName(name, "RecordToFile")) return text(m_recordToFile);
+  if (SameName(name, "RecordToFile")) return TextSetting(request, m_recordToFile, answer);
   return EngineBase::ConfigHandler(request, answer);
 }
 

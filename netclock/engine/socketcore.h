@@ -68,8 +68,6 @@ class SocketCore : public EngineBase {
   bool HasLocalAddress() const { return m_hasLocalAddress; }
   int32_t InBufferSize() const { return m_inBufferSize; }
   int32_t OutBufferSize() const { return m_outBufferSize; }
-  void SetInBufferSize(int32_t size) { m_inBufferSize = size; }
-  void SetOutBufferSize(int32_t size) { m_outBufferSize = size; }
   int32_t QOSTrafficType() const { return m_qosTrafficType; }
 
  private:

@@ -342,21 +342,10 @@ int32_t UDPPort::SetUseConnection(bool use) {
 
 int32_t UDPPort::ConfigHandler(const ConfigRequest& request, std::string& answer) {
   const std::string& name = request.name;
-  auto flag = [&](bool& value) {
-    if (request.change)
-      value = ConfigFlag(request.value);
-    else
-      answer = FlagText(value);
-    return 0;
-  };
-  // A socket option that is applied at once while the socket is open.
-  auto option = [&](int32_t& value) {
-    if (!request.change) {
-      answer = std::to_string(value);
-      return 0;
-    }
-    value = ConfigNumber(request.value);
-    return m_socket >= 0 ? ApplySocketOptions() : 0;
+  auto flag = [&](bool& value) { return FlagSetting(request, value, answer); };
+  // A socket option: a change is applied at once while the socket is open.
+  auto option = [&](int32_t code) {
+    return code == 0 && request.change && m_socket >= 0 ? ApplySocketOptions() : code;
   };
   if (SameName(name, "UseConnection")) {
     if (request.change) return SetUseConnection(ConfigFlag(request.value));
@@ -395,17 +384,12 @@ int32_t UDPPort::ConfigHandler(const ConfigRequest& request, std::string& answer
     return 0;
   }
   if (SameName(name, "InBufferSize") || SameName(name, "OutBufferSize")) {
-    int32_t value = SameName(name, "InBufferSize") ? InBufferSize() : OutBufferSize();
-    if (!request.change) return option(value);
-    value = ConfigNumber(request.value);
-    if (SameName(name, "InBufferSize"))
-      SetInBufferSize(value);
-    else
-      SetOutBufferSize(value);
-    return m_socket >= 0 ? ApplySocketOptions() : 0;
+    return option(SocketCore::ConfigHandler(request, answer));  // the sizes are kept below
   }
-  if (SameName(name, "TimeToLive") || SameName(name, "TTL")) return option(m_timeToLive);
-  if (SameName(name, "QOSFlags")) return option(m_qosFlags);
+  if (SameName(name, "TimeToLive") || SameName(name, "TTL")) {
+    return option(NumberSetting(request, m_timeToLive, answer));
+  }
+  if (SameName(name, "QOSFlags")) return option(NumberSetting(request, m_qosFlags, answer));
   if (SameName(name, "CaptureIPPacketInfo")) return flag(m_captureIPPacketInfo);
   if (!request.change && SameName(name, "DestinationAddress")) {
     answer = m_destinationAddress;
