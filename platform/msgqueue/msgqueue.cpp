@@ -67,11 +67,17 @@ struct ThreadQueue {
     return it == watches.end() ? nullptr : &*it;
   }
 
-  void dropNotifications(int fd, uint32_t message) {
-    std::lock_guard lock(mutex);
-    std::erase_if(posted, [&](const MSG& m) {
-      return m.message == message && m.wParam == static_cast<WPARAM>(fd);
-    });
+  // Stops watching the socket and drops its queued notifications.
+  void removeWatch(int fd) {
+    SocketWatch* w = findWatch(fd);
+    if (!w) return;
+    {
+      std::lock_guard lock(mutex);
+      std::erase_if(posted, [fd, message = w->message](const MSG& m) {
+        return m.message == message && m.wParam == static_cast<WPARAM>(fd);
+      });
+    }
+    std::erase_if(watches, [fd](const SocketWatch& x) { return x.fd == fd; });
   }
 };
 
@@ -374,11 +380,7 @@ int WSAAsyncSelect(int socket, HWND hwnd, uint32_t msg, long events) {
     if (it != reg.windows.end()) owner = it->second.owner.lock();
   }
   if (events == 0) {
-    ThreadQueue& queue = owner ? *owner : *currentQueue();
-    if (SocketWatch* w = queue.findWatch(socket)) {
-      queue.dropNotifications(socket, w->message);
-      std::erase_if(queue.watches, [socket](const SocketWatch& x) { return x.fd == socket; });
-    }
+    (owner ? *owner : *currentQueue()).removeWatch(socket);
     return 0;
   }
   if (!owner) {
@@ -387,10 +389,7 @@ int WSAAsyncSelect(int socket, HWND hwnd, uint32_t msg, long events) {
   }
   const int flags = fcntl(socket, F_GETFL);
   if (flags < 0 || fcntl(socket, F_SETFL, flags | O_NONBLOCK) < 0) return -1;
-  if (SocketWatch* old = owner->findWatch(socket)) {
-    owner->dropNotifications(socket, old->message);
-    std::erase_if(owner->watches, [socket](const SocketWatch& x) { return x.fd == socket; });
-  }
+  owner->removeWatch(socket);
   owner->watches.push_back({socket, hwnd, msg, events});
   if (events & FD_WRITE) {
     owner->post({hwnd, msg, static_cast<WPARAM>(socket), WSAMAKESELECTREPLY(FD_WRITE, 0)});
