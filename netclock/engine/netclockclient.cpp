@@ -28,6 +28,17 @@ int MonthLength(int monthOfCycle) {
   return kLengths[month];
 }
 
+time_t UtcSeconds(const CalendarTime& utc) {
+  std::tm broken{};
+  broken.tm_year = utc.year - 1900;
+  broken.tm_mon = utc.month - 1;
+  broken.tm_mday = utc.day;
+  broken.tm_hour = utc.hour;
+  broken.tm_min = utc.minute;
+  broken.tm_sec = utc.second;
+  return timegm(&broken);
+}
+
 }  // namespace
 
 CalendarTime SecondsToCalendar(uint32_t seconds) {
@@ -125,8 +136,9 @@ int32_t NetClock::Exchange(uint8_t mode) {
   }
   // 7. to 9.
   if (code == 0 && m_seconds != 0) {
-    WriteTexts();
-    if (mode == 2) code = SetClock();
+    const CalendarTime utc = SecondsToCalendar(m_seconds);
+    WriteTexts(utc);
+    if (mode == 2) code = SetClock(utc);
   }
   // 10. Closing clears the last error: what the exchange said survives it.
   m_mode = 0;
@@ -136,8 +148,7 @@ int32_t NetClock::Exchange(uint8_t mode) {
   return code;
 }
 
-void NetClock::WriteTexts() {
-  const CalendarTime utc = SecondsToCalendar(m_seconds);
+void NetClock::WriteTexts(const CalendarTime& utc) {
   char text[64];
   if (m_returnSecondsFraction) {
     std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d.%04u GMT", utc.month, utc.day,
@@ -149,17 +160,10 @@ void NetClock::WriteTexts() {
   m_serverTime = text;
 
   // The offset from UTC in force now, applied to the server's time.
-  std::tm broken{};
-  broken.tm_year = utc.year - 1900;
-  broken.tm_mon = utc.month - 1;
-  broken.tm_mday = utc.day;
-  broken.tm_hour = utc.hour;
-  broken.tm_min = utc.minute;
-  broken.tm_sec = utc.second;
   const time_t now = time(nullptr);
   std::tm localNow{};
   localtime_r(&now, &localNow);
-  const time_t local = timegm(&broken) + localNow.tm_gmtoff;
+  const time_t local = UtcSeconds(utc) + localNow.tm_gmtoff;
   std::tm shown{};
   gmtime_r(&local, &shown);
   std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", shown.tm_mon + 1, shown.tm_mday,
@@ -167,15 +171,10 @@ void NetClock::WriteTexts() {
   m_localTime = text;
 }
 
-int32_t NetClock::SetClock() {
-  const CalendarTime utc = SecondsToCalendar(m_seconds);
-  std::tm broken{};
-  broken.tm_year = utc.year - 1900;
-  broken.tm_mon = utc.month - 1;
-  broken.tm_mday = utc.day;
-  const time_t day = timegm(&broken);
+int32_t NetClock::SetClock(const CalendarTime& utc) {
+  const time_t instant = UtcSeconds(utc);
   std::tm weekday{};
-  gmtime_r(&day, &weekday);
+  gmtime_r(&instant, &weekday);
   // The whole second; the fraction is not applied.
   const SYSTEMTIME st{static_cast<uint16_t>(utc.year),        static_cast<uint16_t>(utc.month),
                       static_cast<uint16_t>(weekday.tm_wday), static_cast<uint16_t>(utc.day),

@@ -44,8 +44,8 @@ class NetClock : public UDPPort {
  private:
   int32_t Query(uint8_t mode);
   int32_t Exchange(uint8_t mode);
-  void WriteTexts();
-  int32_t SetClock();
+  void WriteTexts(const CalendarTime& utc);
+  int32_t SetClock(const CalendarTime& utc);
 
   int32_t m_protocol = 0;  // 0: Time Protocol, 1: SNTP
   std::string m_timeServer;
