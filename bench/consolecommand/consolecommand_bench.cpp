@@ -12,15 +12,14 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
-#include <QTimer>
 #include <algorithm>
-#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "consolecommand.h"
+#include "latency_probe.h"
 #include "memolines.h"
 
 extern char** environ;
@@ -31,40 +30,8 @@ constexpr int kLines = 100000;
 const std::string kCommand =
     "seq -f \"output line %06g of the command, as long as a service tool's line\" 1 100000";
 
-using Clock = std::chrono::steady_clock;
-
-// Lateness of a chain of 1-ms single-shot timers, in milliseconds.
-class LatencyProbe {
- public:
-  LatencyProbe() {
-    timer_.setSingleShot(true);
-    timer_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      auto now = Clock::now();
-      samples_.push_back(std::chrono::duration<double, std::milli>(now - due_).count());
-      arm();
-    });
-  }
-  void start() { arm(); }
-  void stop() { timer_.stop(); }
-  const std::vector<double>& samples() const { return samples_; }
-
- private:
-  void arm() {
-    due_ = Clock::now() + std::chrono::milliseconds(1);
-    timer_.start(1);
-  }
-  QTimer timer_;
-  Clock::time_point due_;
-  std::vector<double> samples_;
-};
-
-double percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  size_t i = static_cast<size_t>(p * static_cast<double>(v.size() - 1));
-  return v[i];
-}
+using chronalt::bench::LatencyProbe;
+using chronalt::bench::percentile;
 
 void reportLatency(benchmark::State& state, const std::vector<double>& samples) {
   state.counters["late_median_ms"] = percentile(samples, 0.5);

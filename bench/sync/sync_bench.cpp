@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -23,11 +22,14 @@
 #include <vector>
 
 #include "enginebinding.h"
+#include "latency_probe.h"
 #include "netclock.h"
 #include "qtmessagehost.h"
 
 namespace {
 
+using chronalt::bench::LatencyProbe;
+using chronalt::bench::percentile;
 using Clock = std::chrono::steady_clock;
 constexpr int kWindowMs = 2000;
 
@@ -53,37 +55,6 @@ class SilentServer {
   int fd_ = -1;
   uint16_t port_ = 0;
 };
-
-// Lateness of a chain of 1-ms single-shot precise timers, in milliseconds.
-class LatencyProbe {
- public:
-  LatencyProbe() {
-    timer_.setSingleShot(true);
-    timer_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      samples_.push_back(std::chrono::duration<double, std::milli>(Clock::now() - due_).count());
-      arm();
-    });
-  }
-  void start() { arm(); }
-  void stop() { timer_.stop(); }
-  const std::vector<double>& samples() const { return samples_; }
-
- private:
-  void arm() {
-    due_ = Clock::now() + std::chrono::milliseconds(1);
-    timer_.start(1);
-  }
-  QTimer timer_;
-  Clock::time_point due_;
-  std::vector<double> samples_;
-};
-
-double percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[static_cast<size_t>(p * static_cast<double>(v.size() - 1))];
-}
 
 double processCpuSeconds() {
   timespec ts{};
