@@ -60,33 +60,27 @@ std::string setTimeServiceHelper(std::string program) {
 
 }  // namespace chronalt::app
 
-using chronalt::app::repairCommandLine;
+namespace {
+
+// Each step empties the memo, then runs its command line into it.
+void runRepairStep(TForm1& Form, chronalt::app::RepairStep Step) {
+  Form.Memo2->clear();
+  Form.RunCommand(Form.Memo2, chronalt::app::repairCommandLine(Step));
+}
+
+}  // namespace
+
 using chronalt::app::RepairStep;
 
-void TForm1::btnStopServiceClick(QObject*) {
-  Memo2->clear();
-  RunCommand(Memo2, repairCommandLine(RepairStep::StopService));
-}
+void TForm1::btnStopServiceClick(QObject*) { runRepairStep(*this, RepairStep::StopService); }
 
-void TForm1::btnUnregisterClick(QObject*) {
-  Memo2->clear();
-  RunCommand(Memo2, repairCommandLine(RepairStep::Unregister));
-}
+void TForm1::btnUnregisterClick(QObject*) { runRepairStep(*this, RepairStep::Unregister); }
 
-void TForm1::btnRegisterClick(QObject*) {
-  Memo2->clear();
-  RunCommand(Memo2, repairCommandLine(RepairStep::Register));
-}
+void TForm1::btnRegisterClick(QObject*) { runRepairStep(*this, RepairStep::Register); }
 
-void TForm1::btnStartServiceClick(QObject*) {
-  Memo2->clear();
-  RunCommand(Memo2, repairCommandLine(RepairStep::StartService));
-}
+void TForm1::btnStartServiceClick(QObject*) { runRepairStep(*this, RepairStep::StartService); }
 
-void TForm1::btnSyncClick(QObject*) {
-  Memo2->clear();
-  RunCommand(Memo2, repairCommandLine(RepairStep::Sync));
-}
+void TForm1::btnSyncClick(QObject*) { runRepairStep(*this, RepairStep::Sync); }
 
 void TForm1::RunCommand(QPlainTextEdit* Memo, const std::string& CommandLine) {
   chronalt::forms::MemoLines Lines(*Memo);
