@@ -23,7 +23,6 @@ class FlatInstance final : public NetClock {
  public:
   FlatInstance(NetClockEngine_EventSink sink, void* user) { SetEventSink(sink, user); }
 
-  NetClock& clock = *this;
   std::unordered_map<int32_t, std::string> texts;
   std::unordered_map<int32_t, std::u16string> wideTexts;
   std::string configAnswer;
@@ -70,7 +69,7 @@ std::string TextArgument(const NetClock& clock, bool wide, const void* value, in
 // Hands out a text, kept in the buffer of its identifier.
 void* TextResult(FlatInstance& instance, int32_t id, const std::string& text, int32_t* length) {
   if (IsWide(id)) {
-    std::u16string& kept = instance.wideTexts[id] = ToUtf16(text, instance.clock.CodePage());
+    std::u16string& kept = instance.wideTexts[id] = ToUtf16(text, instance.CodePage());
     if (length) *length = static_cast<int32_t>(kept.size());
     return kept.data();
   }
@@ -87,8 +86,22 @@ int32_t Finish(NetClock& clock, int32_t code) {
   return code;
 }
 
+// One Set or Do: the instance stays alive while it runs, its description
+// starts empty, and an exception that escapes ends it as 200.
+template <typename Operation>
+int32_t Guarded(FlatInstance& instance, Operation operation) {
+  CallScope scope(&instance);
+  instance.SetLastErrorText({});
+  try {
+    return operation();
+  } catch (...) {
+    instance.SetLastErrorText({});
+    return Finish(instance, 200);
+  }
+}
+
 int32_t SetProperty(FlatInstance& instance, int32_t id, void* value, int32_t length) {
-  NetClock& clock = instance.clock;
+  NetClock& clock = instance;
   const auto number = static_cast<int32_t>(reinterpret_cast<intptr_t>(value));
   switch (BaseId(id)) {
     case NETCLOCKENGINE_PROP_LOCALHOST:
@@ -108,7 +121,7 @@ int32_t SetProperty(FlatInstance& instance, int32_t id, void* value, int32_t len
 }
 
 void* GetProperty(FlatInstance& instance, int32_t id, int32_t* length) {
-  NetClock& clock = instance.clock;
+  NetClock& clock = instance;
   if (length) *length = 0;
   switch (BaseId(id)) {
     case NETCLOCKENGINE_PROP_VERSION:
@@ -138,7 +151,7 @@ void* GetProperty(FlatInstance& instance, int32_t id, int32_t* length) {
 
 int32_t Config(FlatInstance& instance, bool wide, int32_t paramCount, void** params,
                int32_t* lengths) {
-  NetClock& clock = instance.clock;
+  NetClock& clock = instance;
   const void* text = paramCount >= 1 && params ? params[0] : nullptr;
   const int32_t length = paramCount >= 1 && lengths ? lengths[0] : 0;
   std::string answer;
@@ -159,7 +172,7 @@ int32_t Config(FlatInstance& instance, bool wide, int32_t paramCount, void** par
 
 int32_t Invoke(FlatInstance& instance, int32_t id, int32_t paramCount, void** params,
                int32_t* lengths) {
-  NetClock& clock = instance.clock;
+  NetClock& clock = instance;
   switch (BaseId(id)) {
     case NETCLOCKENGINE_METHOD_CONFIG:
       return Config(instance, IsWide(id), paramCount, params, lengths);
@@ -214,27 +227,21 @@ int32_t NetClockEngine_Destroy(void* ctl) {
 int32_t NetClockEngine_Set(void* ctl, int32_t prop_id, int32_t, void* value, int32_t value_len) {
   auto* instance = static_cast<FlatInstance*>(ctl);
   if (instance == nullptr) return -1;
-  netclockengine::CallScope scope(instance);
-  netclockengine::NetClock& clock = instance->clock;
-  clock.SetLastErrorText({});
-  try {
+  return netclockengine::Guarded(*instance, [&] {
     const int32_t code = netclockengine::SetProperty(*instance, prop_id, value, value_len);
-    if (code == -1 && clock.LastErrorText().empty()) {
-      clock.SetLastErrorCode(-1);  // an unknown identifier has no description
+    if (code == -1 && instance->LastErrorText().empty()) {
+      instance->SetLastErrorCode(-1);  // an unknown identifier has no description
       return -1;
     }
-    return netclockengine::Finish(clock, code);
-  } catch (...) {
-    clock.SetLastErrorText({});
-    return netclockengine::Finish(clock, 200);
-  }
+    return netclockengine::Finish(*instance, code);
+  });
 }
 
 void* NetClockEngine_Get(void* ctl, int32_t prop_id, int32_t, int32_t* len) {
   auto* instance = static_cast<FlatInstance*>(ctl);
   if (len) *len = 0;
   if (instance == nullptr) return nullptr;
-  instance->clock.SetLastErrorCode(0);
+  instance->SetLastErrorCode(0);
   try {
     return netclockengine::GetProperty(*instance, prop_id, len);
   } catch (...) {
@@ -247,27 +254,21 @@ int32_t NetClockEngine_Do(void* ctl, int32_t method_id, int32_t param_count, voi
                           int32_t* lengths) {
   auto* instance = static_cast<FlatInstance*>(ctl);
   if (instance == nullptr) return -1;
-  netclockengine::CallScope scope(instance);
-  netclockengine::NetClock& clock = instance->clock;
-  clock.SetLastErrorText({});
-  try {
+  return netclockengine::Guarded(*instance, [&] {
     return netclockengine::Finish(
-        clock, netclockengine::Invoke(*instance, method_id, param_count, params, lengths));
-  } catch (...) {
-    clock.SetLastErrorText({});
-    return netclockengine::Finish(clock, 200);
-  }
+        *instance, netclockengine::Invoke(*instance, method_id, param_count, params, lengths));
+  });
 }
 
 char* NetClockEngine_GetLastError(void* ctl) {
   static char empty[1] = "";
   auto* instance = static_cast<FlatInstance*>(ctl);
-  return instance ? instance->clock.LastErrorBuffer().data() : empty;
+  return instance ? instance->LastErrorBuffer().data() : empty;
 }
 
 int32_t NetClockEngine_GetLastErrorCode(void* ctl) {
   auto* instance = static_cast<FlatInstance*>(ctl);
-  return instance ? instance->clock.LastErrorCode() : 0;
+  return instance ? instance->LastErrorCode() : 0;
 }
 
 int32_t NetClockEngine_CheckIndex(void*, int32_t, int32_t) { return 0; }
