@@ -2,6 +2,7 @@
 // filter), leaving the box, picking units and "Apply", into a private hive.
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QFocusEvent>
 #include <QRegularExpression>
 #include <QTabBar>
@@ -53,11 +54,11 @@ class IntervalTest : public WindowTest {
 
   // Picks a unit with the keyboard in the list, which takes the focus first.
   void pickUnit(int index) {
-    form->cboInterval->setFocus(Qt::MouseFocusReason);
-    while (form->cboInterval->currentIndex() < index)
-      QTest::keyClick(form->cboInterval, Qt::Key_Down);
-    while (form->cboInterval->currentIndex() > index)
-      QTest::keyClick(form->cboInterval, Qt::Key_Up);
+    QComboBox* units = form->cboInterval;
+    units->setFocus(Qt::MouseFocusReason);
+    // At most one key per entry: a key that stops moving cannot hang the test.
+    for (int keys = units->count(); keys > 0 && units->currentIndex() != index; --keys)
+      QTest::keyClick(units, units->currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
   }
 
   void apply() { QTest::mouseClick(form->btnApply, Qt::LeftButton); }
