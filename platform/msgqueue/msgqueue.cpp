@@ -110,6 +110,15 @@ Registry& registry() {
 
 uintptr_t handleValue(HWND hwnd) { return reinterpret_cast<uintptr_t>(hwnd); }
 
+// The window word at the byte offset; null for no such window or word. The
+// caller holds the registry's mutex.
+LONG_PTR* windowWord(Registry& reg, HWND hwnd, int index) {
+  auto it = reg.windows.find(handleValue(hwnd));
+  if (it == reg.windows.end() || index < 0) return nullptr;
+  const size_t slot = static_cast<size_t>(index) / sizeof(LONG_PTR);
+  return slot < it->second.words.size() ? &it->second.words[slot] : nullptr;
+}
+
 std::shared_ptr<ThreadQueue>& currentQueue() {
   thread_local std::shared_ptr<ThreadQueue> queue = std::make_shared<ThreadQueue>();
   return queue;
@@ -252,19 +261,15 @@ HWND FindWindow(const char* className) {
 LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
   Registry& reg = registry();
   std::lock_guard lock(reg.mutex);
-  auto it = reg.windows.find(handleValue(hwnd));
-  const size_t slot = static_cast<size_t>(index) / sizeof(LONG_PTR);
-  if (it == reg.windows.end() || index < 0 || slot >= it->second.words.size()) return 0;
-  return it->second.words[slot];
+  const LONG_PTR* word = windowWord(reg, hwnd, index);
+  return word ? *word : 0;
 }
 
 LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
   Registry& reg = registry();
   std::lock_guard lock(reg.mutex);
-  auto it = reg.windows.find(handleValue(hwnd));
-  const size_t slot = static_cast<size_t>(index) / sizeof(LONG_PTR);
-  if (it == reg.windows.end() || index < 0 || slot >= it->second.words.size()) return 0;
-  return std::exchange(it->second.words[slot], value);
+  LONG_PTR* word = windowWord(reg, hwnd, index);
+  return word ? std::exchange(*word, value) : 0;
 }
 
 LRESULT DefWindowProc(HWND hwnd, uint32_t msg, WPARAM, LPARAM) {
