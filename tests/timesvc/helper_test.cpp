@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "registry.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -58,10 +59,6 @@ struct Result {
 class Helper : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/chronalt-helper-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir = pattern;
-    root = dir / "root";
     fs::create_directories(root);
     fs::create_directories(dir / "bin");
     fs::create_directories(dir / "hive");
@@ -78,7 +75,6 @@ class Helper : public testing::Test {
       ::unsetenv("CHRONALT_HIVE_DIR");
     else
       ::setenv("CHRONALT_HIVE_DIR", savedHive_.c_str(), 1);
-    fs::remove_all(dir);
   }
 
   void withServiceManager() { fs::create_directories(root / "run/systemd/system"); }
@@ -156,8 +152,9 @@ class Helper : public testing::Test {
     return out;
   }
 
-  fs::path dir;
-  fs::path root;
+  TempFolder temp_{"chronalt-helper"};
+  const fs::path dir = temp_.path();
+  const fs::path root = dir / "root";
 
  private:
   std::string savedHive_;

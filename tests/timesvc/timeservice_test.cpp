@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "temp_folder.h"
+
 namespace fs = std::filesystem;
 using namespace chronalt::timesvc;
 
@@ -60,12 +62,6 @@ TEST(ChronySources, ServersAndPeersButNotReferenceClocks) {
 
 class TempRoot : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/chronalt-timesvc-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root = pattern;
-  }
-  void TearDown() override { fs::remove_all(root); }
   void touch(const std::string& path) {
     fs::create_directories(fs::path(underRoot(root, path)).parent_path());
     std::ofstream(underRoot(root, path)) << "[Unit]\n";
@@ -75,7 +71,8 @@ class TempRoot : public testing::Test {
     fs::create_directories(wants);
     fs::create_symlink("/lib/systemd/system/" + unit, wants / unit);
   }
-  std::string root;
+  TempFolder temp_{"chronalt-timesvc"};
+  const std::string root = temp_.path();
 };
 
 using Detection = TempRoot;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "hivetext.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -35,16 +36,8 @@ void writeFile(const std::string& path, const std::string& text) {
 // A hive folder of the test's own, named through CHRONALT_HIVE_DIR.
 class Hive : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/chronalt-hive-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    useFolder(root_ + "/registry");
-  }
-  void TearDown() override {
-    unsetenv("CHRONALT_HIVE_DIR");
-    std::system(("rm -rf '" + root_ + "'").c_str());
-  }
+  void SetUp() override { useFolder(root_ + "/registry"); }
+  void TearDown() override { unsetenv("CHRONALT_HIVE_DIR"); }
   void useFolder(const std::string& dir) {
     dir_ = dir;
     setenv("CHRONALT_HIVE_DIR", dir_.c_str(), 1);
@@ -71,7 +64,9 @@ class Hive : public testing::Test {
     }
   }
 
-  std::string root_, dir_;
+  TempFolder temp_{"chronalt-hive"};
+  const std::string root_ = temp_.path();
+  std::string dir_;
 };
 
 TEST(HiveDirectory, IsTheSystemFolderUnlessTheEnvironmentNamesOne) {

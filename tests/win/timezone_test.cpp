@@ -14,6 +14,7 @@
 
 #include "posixtz.h"
 #include "scoped_tz.h"
+#include "temp_folder.h"
 #include "tzif.h"
 #include "wintime.h"
 
@@ -444,15 +445,7 @@ std::vector<unsigned char> fileBytes(const std::string& path) {
 
 class LocalTimeFile : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/chronalt-localtime-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    chronalt::tz::setLocalTimePath("");
-    std::system(("rm -rf '" + dir_ + "'").c_str());
-  }
+  void TearDown() override { chronalt::tz::setLocalTimePath(""); }
   std::string write(const std::string& name, const std::vector<unsigned char>& bytes) {
     const std::string path = dir_ + "/" + name;
     std::ofstream(path, std::ios::binary)
@@ -460,7 +453,8 @@ class LocalTimeFile : public testing::Test {
                static_cast<std::streamsize>(bytes.size()));
     return path;
   }
-  std::string dir_;
+  TempFolder temp_{"chronalt-localtime"};
+  const std::string dir_ = temp_.path();
   ScopedTz noTz_{nullptr};
 };
 
