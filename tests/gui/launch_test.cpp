@@ -3,7 +3,7 @@
 
 #include <sys/stat.h>
 
-#include <QFile>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QTest>
 #include <chrono>
@@ -175,7 +175,8 @@ TEST_F(LaunchTest, ChangeReallyStartsTheProgramDetached) {
   installProgram("gnome-control-center", marker);
   setenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME", 1);
   QTest::mouseClick(form->Button3, Qt::LeftButton);
-  for (int i = 0; i < 200 && !QFile::exists(QString::fromStdString(marker)); ++i) {
+  // The shell creates the file before it writes the line: wait for the line.
+  for (int i = 0; i < 200 && QFileInfo(QString::fromStdString(marker)).size() == 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   std::ifstream written(marker);
