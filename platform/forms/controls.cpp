@@ -7,6 +7,18 @@
 #include <utility>
 
 namespace chronalt::forms {
+namespace {
+
+// Hands a press to the control's handler; false when it has none.
+bool pressTo(const MouseDownHandler& handler, QMouseEvent* event) {
+  if (!handler) return false;
+  event->accept();
+  const QPoint at = event->position().toPoint();
+  handler(event->button(), event->modifiers(), at.x(), at.y());
+  return true;
+}
+
+}  // namespace
 
 Label::Label(QWidget* parent, const char* name, const QRect& bounds, const QString& caption,
              bool autoSize)
@@ -44,13 +56,7 @@ void Label::changeEvent(QEvent* event) {
 }
 
 void Label::mousePressEvent(QMouseEvent* event) {
-  if (!onMouseDown_) {
-    QLabel::mousePressEvent(event);
-    return;
-  }
-  event->accept();
-  const QPoint at = event->position().toPoint();
-  onMouseDown_(event->button(), event->modifiers(), at.x(), at.y());
+  if (!pressTo(onMouseDown_, event)) QLabel::mousePressEvent(event);
 }
 
 Image::Image(QWidget* parent, const char* name, const QRect& bounds) : QWidget(parent) {
@@ -72,13 +78,7 @@ void Image::paintEvent(QPaintEvent*) {
 }
 
 void Image::mousePressEvent(QMouseEvent* event) {
-  if (!onMouseDown_) {
-    QWidget::mousePressEvent(event);
-    return;
-  }
-  event->accept();
-  const QPoint at = event->position().toPoint();
-  onMouseDown_(event->button(), event->modifiers(), at.x(), at.y());
+  if (!pressTo(onMouseDown_, event)) QWidget::mousePressEvent(event);
 }
 
 Edit::Edit(QWidget* parent, const char* name, const QRect& bounds) : QLineEdit(parent) {
