@@ -37,8 +37,9 @@ class HiveText {
   bool hasKey(std::string_view key) const;
   std::optional<HiveValue> value(std::string_view key, std::string_view name) const;
 
-  // Both return false when nothing changed.
+  // False when the key exists already (nothing changes then).
   bool addKey(std::string_view key);
+  // Replace the value where it stands, or add it to the key's section.
   void setDword(std::string_view key, std::string_view name, uint32_t value);
   void setString(std::string_view key, std::string_view name, std::string_view value);
 
