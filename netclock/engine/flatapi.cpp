@@ -14,10 +14,6 @@
 namespace netclockengine {
 namespace {
 
-#ifndef CHRONALT_ENGINE_VERSION
-#define CHRONALT_ENGINE_VERSION "0"
-#endif
-
 // One engine instance behind a handle, with the texts it has handed out.
 class FlatInstance final : public NetClock {
  public:
