@@ -8,10 +8,10 @@
 #include <QTest>
 #include <chrono>
 #include <fstream>
-#include <optional>
 #include <thread>
 
 #include "MakerPages.h"
+#include "scoped_env.h"
 #include "shell.h"
 #include "window_fixture.h"
 
@@ -25,10 +25,6 @@ class LaunchTest : public WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
-    const char* path = std::getenv("PATH");
-    savedPath_ = path != nullptr ? path : "";
-    const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
-    if (desktop != nullptr) savedDesktop_ = desktop;
     ASSERT_TRUE(bin_.isValid());
     setenv("PATH", bin_.path().toLocal8Bit().constData(), 1);
     previousOpener_ = shell::setAddressOpener([this](const std::string& address) {
@@ -46,12 +42,6 @@ class LaunchTest : public WindowTest {
   void TearDown() override {
     shell::setAddressOpener(previousOpener_);
     shell::setProcessStarter(previousStarter_);
-    setenv("PATH", savedPath_.c_str(), 1);
-    if (savedDesktop_) {
-      setenv("XDG_CURRENT_DESKTOP", savedDesktop_->c_str(), 1);
-    } else {
-      unsetenv("XDG_CURRENT_DESKTOP");
-    }
     WindowTest::TearDown();
   }
 
@@ -71,8 +61,8 @@ class LaunchTest : public WindowTest {
 
  private:
   QTemporaryDir bin_;
-  std::string savedPath_;
-  std::optional<std::string> savedDesktop_;
+  ScopedEnv pathVariable_{"PATH"};
+  ScopedEnv desktopVariable_{"XDG_CURRENT_DESKTOP"};
   AddressOpener previousOpener_;
   ProcessStarter previousStarter_;
 };

@@ -24,6 +24,7 @@
 
 #include "RepairSteps.h"
 #include "commandline.h"
+#include "scoped_env.h"
 #include "screencursor.h"
 #include "sound.h"
 #include "window_fixture.h"
@@ -46,8 +47,6 @@ class RepairTest : public WindowTest {
   void SetUp() override {
     WindowTest::SetUp();
     ASSERT_TRUE(work_.isValid());
-    const char* windows = std::getenv("CHRONALT_WINDOWS_DIR");
-    savedWindowsDir_ = windows != nullptr ? windows : "";
     windowsDir_ = path("windows");
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(windowsDir_ + "/Media")));
     setenv("CHRONALT_WINDOWS_DIR", windowsDir_.c_str(), 1);
@@ -67,11 +66,6 @@ class RepairTest : public WindowTest {
   void TearDown() override {
     app::setTimeServiceHelper({});
     sound::setPlayer(previousPlayer_);
-    if (savedWindowsDir_.empty()) {
-      unsetenv("CHRONALT_WINDOWS_DIR");
-    } else {
-      setenv("CHRONALT_WINDOWS_DIR", savedWindowsDir_.c_str(), 1);
-    }
     WindowTest::TearDown();
   }
 
@@ -118,7 +112,7 @@ class RepairTest : public WindowTest {
   QTemporaryDir work_;
   std::string windowsDir_;
   std::string helperDir_;
-  std::string savedWindowsDir_;
+  ScopedEnv windowsDirVariable_{"CHRONALT_WINDOWS_DIR"};
   sound::Player previousPlayer_;
 };
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "fileutils.h"
+#include "scoped_env.h"
 #include "windowsdir.h"
 
 namespace {
@@ -28,20 +29,8 @@ std::u16string windowsDirectory() {
 }
 
 class WindowsDirectory : public testing::Test {
- protected:
-  void SetUp() override {
-    if (const char* old = std::getenv("CHRONALT_WINDOWS_DIR")) saved_ = old;
-  }
-  void TearDown() override {
-    if (saved_.empty()) {
-      unsetenv("CHRONALT_WINDOWS_DIR");
-    } else {
-      setenv("CHRONALT_WINDOWS_DIR", saved_.c_str(), 1);
-    }
-  }
-
  private:
-  std::string saved_;
+  chronalt::test::ScopedEnv windowsDirVariable_{"CHRONALT_WINDOWS_DIR"};
 };
 
 TEST_F(WindowsDirectory, IsTheInstallationsDataFolderByDefault) {
