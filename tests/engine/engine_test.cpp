@@ -19,6 +19,7 @@
 #include "fake_time_server.h"
 #include "msgqueue.h"
 #include "peer_process.h"
+#include "scoped_tz.h"
 #include "test_window.h"
 
 namespace chronalt::test {
@@ -341,22 +342,17 @@ TEST_F(EngineTest, TimeProtocolTexts) {
 }
 
 TEST_F(EngineTest, LocalTimeUsesTheOffsetInForceNow) {
-  const char* oldTz = std::getenv("TZ");
-  const std::string saved = oldTz ? oldTz : "";
-  setenv("TZ", "<+0530>-5:30", 1);
-  tzset();
   server.answerWith({{timeReply(k2024)}});
-  EXPECT_EQ(engine.getTime(), 0);
-  EXPECT_EQ(engine.text(kLocalTime), "01/01/2024 05:30:00");
-  setenv("TZ", "<-03>3", 1);
-  tzset();
-  EXPECT_EQ(engine.getTime(), 0);
-  EXPECT_EQ(engine.text(kLocalTime), "12/31/2023 21:00:00");
-  if (oldTz)
-    setenv("TZ", saved.c_str(), 1);
-  else
-    unsetenv("TZ");
-  tzset();
+  const struct {
+    const char* tz;
+    const char* localTime;
+  } cases[] = {{"<+0530>-5:30", "01/01/2024 05:30:00"}, {"<-03>3", "12/31/2023 21:00:00"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tz);
+    ScopedTz tz(c.tz);
+    EXPECT_EQ(engine.getTime(), 0);
+    EXPECT_EQ(engine.text(kLocalTime), c.localTime);
+  }
 }
 
 TEST_F(EngineTest, RepliesWithoutATimeSucceedWithEmptyTexts) {
