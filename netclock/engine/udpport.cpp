@@ -273,22 +273,16 @@ bool UDPPort::DoEvents(uint32_t w) {
 void UDPPort::DataIn(const uint8_t*, size_t, const std::string&, uint16_t) {}
 void UDPPort::ReadyToSend() {}
 
-std::string UDPPort::BoundAddressText() const {
-  sockaddr_storage bound{};
-  socklen_t length = sizeof bound;
-  if (getsockname(m_socket, reinterpret_cast<sockaddr*>(&bound), &length) != 0) return {};
-  return AddressText(reinterpret_cast<const sockaddr*>(&bound));
-}
-
-int32_t UDPPort::BoundPort() const {
-  sockaddr_storage bound{};
-  socklen_t length = sizeof bound;
-  if (getsockname(m_socket, reinterpret_cast<sockaddr*>(&bound), &length) != 0) return 0;
-  return PortOf(reinterpret_cast<const sockaddr*>(&bound));
+HostAddress UDPPort::BoundAddress() const {
+  // A failed query leaves no family: an empty text and port 0.
+  HostAddress bound;
+  bound.length = sizeof bound.storage;
+  getsockname(m_socket, bound.get(), &bound.length);
+  return bound;
 }
 
 std::string UDPPort::GetLocalHost() {
-  if (m_socket >= 0) return BoundAddressText();
+  if (m_socket >= 0) return AddressText(BoundAddress().get());
   return SocketCore::GetLocalHost();
 }
 
@@ -354,7 +348,7 @@ int32_t UDPPort::ConfigHandler(const ConfigRequest& request, std::string& answer
   }
   if (SameName(name, "LocalPort")) {
     if (!request.change) {
-      answer = std::to_string(m_socket >= 0 ? BoundPort() : m_localPort);
+      answer = std::to_string(m_socket >= 0 ? PortOf(BoundAddress().get()) : m_localPort);
       return 0;
     }
     if (m_socket >= 0) {

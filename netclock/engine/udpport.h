@@ -46,8 +46,7 @@ class UDPPort : public SocketCore {
   void ReadDatagrams();
   // One datagram into the buffer; its size, or -1 with errno.
   ssize_t ReadOne(HostAddress& source);
-  std::string BoundAddressText() const;
-  int32_t BoundPort() const;
+  HostAddress BoundAddress() const;
 
   int m_socket = -1;
   HostAddress m_remoteAddress;
