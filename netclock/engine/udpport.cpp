@@ -72,10 +72,9 @@ int32_t UDPPort::Open() {
   const int fd = socket(v6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return SocketErrorFromErrno(errno);
   m_socket = fd;
+  // Not CloseNow: the failure's description stays.
   auto fail = [this](int32_t code) {
-    WSAAsyncSelect(m_socket, Window(), 0, 0);
-    close(m_socket);
-    m_socket = -1;
+    ReleaseSocket();
     return code;
   };
   const int one = 1;
@@ -151,10 +150,14 @@ int32_t UDPPort::Close() {
   return 0;
 }
 
-void UDPPort::CloseNow() {
+void UDPPort::ReleaseSocket() {
   WSAAsyncSelect(m_socket, Window(), 0, 0);
   close(m_socket);
   m_socket = -1;
+}
+
+void UDPPort::CloseNow() {
+  ReleaseSocket();
   ClearLastError();
 }
 

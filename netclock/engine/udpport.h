@@ -40,7 +40,8 @@ class UDPPort : public SocketCore {
  private:
   int32_t Open();
   int32_t Close();
-  void CloseNow();
+  void CloseNow();  // also clears the last error
+  void ReleaseSocket();
   int32_t ApplySocketOptions();
   int32_t SetUpQOS();
   void ReadDatagrams();
