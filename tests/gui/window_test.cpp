@@ -307,12 +307,6 @@ TEST_F(WindowTest, EscapeDoesNotCloseTheWindow) {
   EXPECT_TRUE(form->isVisible());
 }
 
-}  // namespace
-}  // namespace chronalt::test
-
-namespace chronalt::test {
-namespace {
-
 TEST_F(WindowTest, KeyboardPageSwitchFocusesTheFirstControlOfTheNewPage) {
   createForm();
   form->show();
@@ -327,12 +321,6 @@ TEST_F(WindowTest, KeyboardPageSwitchFocusesTheFirstControlOfTheNewPage) {
   EXPECT_EQ(form->PageControl1->currentIndex(), 1);
   EXPECT_EQ(QApplication::focusWidget(), form->Button2) << "not the box focused before";
 }
-
-}  // namespace
-}  // namespace chronalt::test
-
-namespace chronalt::test {
-namespace {
 
 TEST_F(WindowTest, WindowOpensCentredOnTheScreen) {
   createForm();
