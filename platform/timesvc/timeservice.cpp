@@ -48,7 +48,9 @@ bool unitEnabled(const std::string& root, std::string_view unit) {
 }  // namespace
 
 std::string systemRoot() {
-  const char* root = std::getenv("CHRONALT_TIMESVC_ROOT");
+  // As for the hive folder: a set-id run does not take its root from the
+  // environment.
+  const char* root = secure_getenv("CHRONALT_TIMESVC_ROOT");
   return root != nullptr && *root != '\0' ? root : "/";
 }
 

@@ -26,7 +26,8 @@ struct TimeService {
   }
 };
 
-// The root folder: CHRONALT_TIMESVC_ROOT when set and not empty, else "/".
+// The root folder: CHRONALT_TIMESVC_ROOT when set and not empty (and the
+// program is not set-id), else "/".
 std::string systemRoot();
 // `path` (absolute) below `root`.
 std::string underRoot(const std::string& root, std::string_view path);
