@@ -356,6 +356,7 @@ TEST_F(EngineTest, LocalTimeUsesTheOffsetInForceNow) {
 }
 
 TEST_F(EngineTest, RepliesWithoutATimeSucceedWithEmptyTexts) {
+  ASSERT_TRUE(fakeClockActive());
   resetFakeClock();
   server.answerWith({{timeReply(k2024)}});
   ASSERT_EQ(engine.getTime(), 0);
