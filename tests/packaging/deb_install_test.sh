@@ -65,12 +65,17 @@ fi
 
 # Start the installed program (not the build's) on its own X server and wait
 # for its window. The hive folder is a scratch one: nothing is written anyway.
+# Run as root, it starts without the right to set the clock, as every test does.
+no_clock=()
+if [ "$(id -u)" -eq 0 ]; then
+  no_clock=(setpriv --bounding-set -sys_time --inh-caps -sys_time --)
+fi
 display=:$((90 + RANDOM % 500))
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
 DISPLAY=$display CHRONALT_HIVE_DIR=$work/hive QT_QPA_PLATFORM=xcb \
-  "$root/$libdir/chronalt" >"$work/app.log" 2>&1 &
+  "${no_clock[@]}" "$root/$libdir/chronalt" >"$work/app.log" 2>&1 &
 app_pid=$!
 window=
 for _ in $(seq 100); do
