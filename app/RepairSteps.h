@@ -1,8 +1,10 @@
 #pragma once
 // The repair page's five steps and the command line each one runs: the
-// time-service helper installed beside the program, given the step's verb.
+// time-service program installed beside the window's, given the step's verb.
 
 #include <string>
+
+#include "consolecommand.h"
 
 namespace chronalt::app {
 
@@ -23,8 +25,6 @@ inline constexpr RepairStepRow kRepairSteps[] = {
     {RepairStep::Sync, "btnSync", "resync"},
 };
 
-inline constexpr char kTimeServiceHelperName[] = "chronalt-timesvc";
-
 // The step's command line: the helper's path, quoted for the console
 // command's splitting when it holds blanks, quotes or backslashes, a blank
 // and the verb.
@@ -33,6 +33,10 @@ std::string repairCommandLine(RepairStep step);
 // The path written for a program in a command line, by the console
 // command's quoting rules.
 std::string quoteProgram(const std::string& path);
+
+// Where a step's output comes from: the privileged helper running the verb
+// while one is connected, else (empty) the command line run by the window.
+TConsoleCommand::TSourceFactory repairSource(RepairStep step, const std::string& commandLine);
 
 // Seam for tests: the helper program the steps run, returning the one it
 // replaces. Empty restores the helper beside the running executable.

@@ -7,7 +7,9 @@ namespace chronalt::test {
 
 // What the fake clock setter was last asked to set (CLOCK_REALTIME only).
 // Linking chronalt_fake_clock replaces clock_settime in the whole process;
-// the real clock is never touched.
+// the real clock is never touched. With CHRONALT_FAKE_CLOCK_RECORD naming a
+// file, each setting is also appended to it as "<seconds> <nanoseconds>", so
+// a test can see what a program of its own set.
 std::optional<timespec> lastClockSet();
 void resetFakeClock();
 // Makes the next calls fail with this errno (0: succeed again).

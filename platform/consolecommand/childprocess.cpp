@@ -1,0 +1,236 @@
+#include "childprocess.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+// glibc 2.36 declares these without C linkage.
+extern "C" {
+#include <sys/pidfd.h>
+}
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+#include "commandline.h"
+
+extern char** environ;
+
+namespace chronalt::console {
+namespace {
+
+[[noreturn]] void throwErrno(const char* what) {
+  throw std::system_error(errno, std::generic_category(), what);
+}
+
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() { reset(); }
+  int get() const { return fd_; }
+  void reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+struct Pipe {
+  void open() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) throwErrno("pipe2");
+    read.reset(fds[0]);
+    write.reset(fds[1]);
+  }
+  Fd read;
+  Fd write;
+};
+
+class SpawnSetup {
+ public:
+  SpawnSetup(int stdinFd, int outputFd) {
+    posix_spawn_file_actions_init(&actions_);
+    posix_spawnattr_init(&attr_);
+    posix_spawn_file_actions_adddup2(&actions_, stdinFd, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions_, outputFd, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions_, outputFd, STDERR_FILENO);
+    // Nothing of ours beyond the three standard descriptors reaches the child.
+    posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
+
+    // A session of its own: no controlling terminal, and a process group the
+    // whole command tree can be killed by. Signals start out unblocked and at
+    // their defaults, whatever this thread had.
+    sigset_t none;
+    sigset_t all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr_, &none);
+    posix_spawnattr_setsigdefault(&attr_, &all);
+    posix_spawnattr_setflags(&attr_,
+                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  }
+  ~SpawnSetup() {
+    posix_spawnattr_destroy(&attr_);
+    posix_spawn_file_actions_destroy(&actions_);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+  const posix_spawn_file_actions_t* actions() const { return &actions_; }
+  const posix_spawnattr_t* attr() const { return &attr_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+  posix_spawnattr_t attr_;
+};
+
+uint32_t exitCodeOf(int status) {
+  if (WIFEXITED(status)) return static_cast<uint32_t>(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return 128u + static_cast<uint32_t>(WTERMSIG(status));
+  return 0;
+}
+
+// The child's pid is guarded by the mutex because the calling thread may kill
+// the child's group; the pipes are the worker's alone.
+class ChildProcess : public OutputSource {
+ public:
+  explicit ChildProcess(std::string commandLine) : commandLine_(std::move(commandLine)) {}
+
+  ~ChildProcess() override {
+    kill();
+    std::lock_guard lock(mutex_);
+    if (pid_ > 0 && !reaped_) {
+      while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
+  }
+
+  bool start(uint32_t& exitCode) override {
+    output_.open();
+    input_.open();
+    std::vector<std::string> args = splitCommandLine(commandLine_);
+    if (args.empty()) {
+      exitCode = 127;
+      return false;
+    }
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    SpawnSetup setup(input_.read.get(), output_.write.get());
+    pid_t pid = 0;
+    int rc = 0;
+    {
+      std::lock_guard lock(mutex_);
+      rc = ::posix_spawnp(&pid, argv[0], setup.actions(), setup.attr(), argv.data(), environ);
+      if (rc == 0) {
+        pid_ = pid;
+        if (killRequested_) ::kill(-pid, SIGKILL);
+      }
+    }
+    // Only the child may hold the write end, so the pipe ends with it.
+    output_.write.reset();
+    input_.read.reset();
+    if (rc != 0) {
+      exitCode = rc == ENOENT ? 127 : 126;
+      return false;
+    }
+
+    childFd_.reset(::pidfd_open(pid, 0));
+    if (childFd_.get() < 0) throwErrno("pidfd_open");
+    int flags = ::fcntl(output_.read.get(), F_GETFL);
+    ::fcntl(output_.read.get(), F_SETFL, flags | O_NONBLOCK);
+    int pipeSize = ::fcntl(output_.read.get(), F_GETPIPE_SZ);
+    // One read takes everything the pipe holds.
+    buffer_.resize(static_cast<size_t>(std::max(pipeSize, 65536)));
+    return true;
+  }
+
+  bool read(std::string& chunk) override {
+    chunk.clear();
+    while (!childEnded_) {
+      pollfd fds[2] = {{childFd_.get(), POLLIN, 0}, {pipeOpen_ ? output_.read.get() : -1, POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        throwErrno("poll");
+      }
+      if (fds[1].revents != 0) readChunk(chunk);
+      childEnded_ = fds[0].revents != 0;
+      // A chunk read as the child ended still comes before the last one.
+      if (!chunk.empty()) return true;
+    }
+    // The last chunk: what the child wrote before it ended.
+    if (pipeOpen_) readChunk(chunk);
+    return false;
+  }
+
+  uint32_t finish() override {
+    std::lock_guard lock(mutex_);
+    if (pid_ <= 0 || reaped_) return 0;
+    int status = 0;
+    pid_t r;
+    do {
+      r = ::waitpid(pid_, &status, 0);
+    } while (r < 0 && errno == EINTR);
+    reaped_ = true;
+    return r == pid_ ? exitCodeOf(status) : 0;
+  }
+
+  // Only while the child is not reaped: until then its pid and group id
+  // cannot be reused.
+  void kill() noexcept override {
+    std::lock_guard lock(mutex_);
+    killRequested_ = true;
+    if (pid_ > 0 && !reaped_) ::kill(-pid_, SIGKILL);
+  }
+
+ private:
+  // Appends what one read gets; notes the end of the pipe.
+  void readChunk(std::string& chunk) {
+    for (;;) {
+      ssize_t n = ::read(output_.read.get(), buffer_.data(), buffer_.size());
+      if (n > 0) {
+        chunk.append(buffer_.data(), static_cast<size_t>(n));
+        return;
+      }
+      if (n == 0) {
+        pipeOpen_ = false;
+        return;
+      }
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) return;
+      throwErrno("read");
+    }
+  }
+
+  const std::string commandLine_;
+  Pipe output_;
+  Pipe input_;  // never written to; its write end stays open until the source goes
+  Fd childFd_;
+  std::vector<char> buffer_;
+  bool pipeOpen_ = true;
+  bool childEnded_ = false;
+
+  std::mutex mutex_;
+  pid_t pid_ = 0;
+  bool reaped_ = false;
+  bool killRequested_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<OutputSource> childProcessSource(std::string commandLine) {
+  return std::make_unique<ChildProcess>(std::move(commandLine));
+}
+
+}  // namespace chronalt::console

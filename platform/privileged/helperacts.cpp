@@ -1,0 +1,149 @@
+#include "helperacts.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+// glibc 2.36 declares these without C linkage.
+extern "C" {
+#include <sys/pidfd.h>
+}
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "privileged.h"
+#include "registry.h"
+
+extern char** environ;
+
+namespace chronalt::privileged {
+namespace {
+
+// The time-service program beside this executable; empty when this
+// executable's own path cannot be read.
+std::string timeServiceProgram() {
+  std::string self(4096, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
+  if (n <= 0 || static_cast<size_t>(n) >= self.size()) return {};
+  self.resize(static_cast<size_t>(n));
+  return self.substr(0, self.rfind('/') + 1) + kTimeServiceName;
+}
+
+class SpawnSetup {
+ public:
+  explicit SpawnSetup(int outputFd) {
+    posix_spawn_file_actions_init(&actions_);
+    posix_spawnattr_init(&attr_);
+    posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions_, outputFd, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions_, outputFd, STDERR_FILENO);
+    // Not our channel to the window, nor anything else of ours.
+    posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
+    // A session of its own, so a cancel ends the whole tree; signals at
+    // their defaults, whatever this process ignores.
+    sigset_t none;
+    sigset_t all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr_, &none);
+    posix_spawnattr_setsigdefault(&attr_, &all);
+    posix_spawnattr_setflags(&attr_,
+                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  }
+  ~SpawnSetup() {
+    posix_spawnattr_destroy(&attr_);
+    posix_spawn_file_actions_destroy(&actions_);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+  const posix_spawn_file_actions_t* actions() const { return &actions_; }
+  const posix_spawnattr_t* attr() const { return &attr_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+  posix_spawnattr_t attr_;
+};
+
+}  // namespace
+
+int setClock(int64_t seconds, uint32_t milliseconds) {
+  timespec ts{};
+  ts.tv_sec = static_cast<time_t>(seconds);
+  ts.tv_nsec = static_cast<long>(milliseconds) * 1'000'000;
+  return clock_settime(CLOCK_REALTIME, &ts) == 0 ? 0 : errno;
+}
+
+int writePollInterval(int32_t value, std::string& why) {
+  // As the window writes it itself when it may: the key made when missing,
+  // the value stored as REG_DWORD.
+  try {
+    TRegistry reg(KEY_ALL_ACCESS);
+    reg.RootKey = HKEY_LOCAL_MACHINE;
+    reg.OpenKey(kPollIntervalKey, true);
+    reg.WriteInteger(kPollIntervalValue, value);
+    return 0;
+  } catch (const std::exception& e) {
+    why = e.what();
+    return EIO;
+  }
+}
+
+int VerbProcess::start(Verb verb) {
+  std::string program = timeServiceProgram();
+  if (program.empty()) return ENOENT;
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
+  UniqueFd readEnd(fds[0]);
+  UniqueFd writeEnd(fds[1]);
+  std::string name = verbName(verb);
+  char* argv[] = {program.data(), name.data(), nullptr};
+  SpawnSetup setup(writeEnd.get());
+  const int rc = ::posix_spawn(&pid_, program.c_str(), setup.actions(), setup.attr(), argv, environ);
+  if (rc != 0) {
+    pid_ = -1;
+    return rc;
+  }
+  // The pipe ends with the child once only the child holds its write end.
+  writeEnd.reset();
+  pidfd_.reset(::pidfd_open(pid_, 0));
+  if (!pidfd_.valid()) {
+    const int err = errno;
+    kill();
+    reap();
+    return err;
+  }
+  ::fcntl(readEnd.get(), F_SETFL, ::fcntl(readEnd.get(), F_GETFL) | O_NONBLOCK);
+  output_ = std::move(readEnd);
+  return 0;
+}
+
+VerbProcess::~VerbProcess() {
+  if (pid_ > 0 && !reaped_) {
+    kill();
+    reap();
+  }
+}
+
+void VerbProcess::kill() {
+  // The group id is the child's pid, which stays ours until it is reaped.
+  if (pid_ > 0 && !reaped_) ::kill(-pid_, SIGKILL);
+}
+
+int VerbProcess::reap() {
+  int status = 0;
+  pid_t r;
+  do {
+    r = ::waitpid(pid_, &status, 0);
+  } while (r < 0 && errno == EINTR);
+  reaped_ = true;
+  if (r != pid_) return kMaxExitStatus;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return kMaxExitStatus;
+}
+
+}  // namespace chronalt::privileged
