@@ -21,6 +21,9 @@ void log(const std::string& text) {
   std::fprintf(stderr, "%s: %s\n", "chronalt-privileged", text.c_str());
 }
 
+// The window closed its end: unread replies make that a reset, not an end.
+bool windowGone(int error) { return error == EPIPE || error == ECONNRESET; }
+
 struct RunningVerb {
   VerbProcess process;
   bool outputOpen = true;
@@ -69,7 +72,7 @@ class Session {
   void readRequests() {
     char buffer[4096];
     const ssize_t n = ::read(in_, buffer, sizeof buffer);
-    if (n == 0) return finish(SessionEnd::WindowClosed, {});
+    if (n == 0 || (n < 0 && windowGone(errno))) return finish(SessionEnd::WindowClosed, {});
     if (n < 0) {
       if (errno != EINTR && errno != EAGAIN) finish(SessionEnd::ChannelFailed, "reading failed");
       return;
@@ -146,8 +149,12 @@ class Session {
 
   bool reply(const Reply& message) {
     if (end_) return false;
+    errno = 0;
     if (writeAll(out_, encodeReply(message))) return true;
-    finish(SessionEnd::ChannelFailed, "the window's end is closed");
+    if (windowGone(errno))
+      finish(SessionEnd::WindowClosed, {});
+    else
+      finish(SessionEnd::ChannelFailed, "writing a reply failed");
     return false;
   }
 

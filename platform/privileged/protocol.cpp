@@ -57,7 +57,7 @@ std::optional<int64_t> decimal(std::string_view text, int64_t min, int64_t max) 
     if (value > static_cast<uint64_t>(-(min + 1)) + 1) return std::nullopt;
     return static_cast<int64_t>(0 - value);
   }
-  if (value > static_cast<uint64_t>(max)) return std::nullopt;
+  if (value > static_cast<uint64_t>(max) || static_cast<int64_t>(value) < min) return std::nullopt;
   return static_cast<int64_t>(value);
 }
 
