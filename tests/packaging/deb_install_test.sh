@@ -39,8 +39,10 @@ expected=(
   "$bindir/chronalt"
   "$libdir/chronalt"
   "$libdir/chronalt-timesvc"
+  "$libdir/chronalt-privileged"
   "$libdir/libnetclockengine.so"
   "$libdir/libchronalt_msgqueue.so"
+  "$libdir/libchronalt_clocksetter.so"
   usr/share/applications/local.chronalt.Chronalt.desktop
   usr/share/metainfo/local.chronalt.Chronalt.metainfo.xml
   usr/share/polkit-1/actions/local.chronalt.Chronalt.policy
@@ -55,10 +57,22 @@ done
 for size in 16 128; do
   file "$root/usr/share/icons/hicolor/${size}x${size}/apps/chronalt.png" | grep -q "$size x $size" || fail "icon size $size"
 done
-grep -q "exec.path\">/$libdir/chronalt<" "$root/usr/share/polkit-1/actions/local.chronalt.Chronalt.policy" \
-  || fail "the polkit action names another program"
+# The action is the helper's alone: pkexec runs nothing else under it.
+policy=$root/usr/share/polkit-1/actions/local.chronalt.Chronalt.policy
+grep -q "exec.path\">/$libdir/chronalt-privileged<" "$policy" || fail "the polkit action names another program"
+[ "$(grep -c '<action ' "$policy")" = 1 ] || fail "more than the helper's action"
+grep -q "<allow_active>auth_admin_keep</allow_active>" "$policy" || fail "the password is not kept for the session"
+grep -q "allow_gui" "$policy" && fail "the helper needs no display"
+# The launcher starts the window as the user, without elevation.
+grep -qx "exec '/$libdir/chronalt' \"\$@\"" "$root/$bindir/chronalt" || fail "the launcher starts another program"
+grep -q '^[^#]*pkexec' "$root/$bindir/chronalt" && fail "the launcher elevates the window"
+# Installed under another prefix, the action still goes where polkit reads.
+DESTDIR=$work/staged cmake --install "$build" --prefix /usr/local >"$work/install.log" 2>&1 \
+  || { cat "$work/install.log"; fail "cmake --install"; }
+[ -e "$work/staged$(pkg-config --variable=policydir polkit-gobject-1)/local.chronalt.Chronalt.policy" ] \
+  || fail "the polkit action is not where the system's polkit reads actions"
+[ -e "$work/staged/usr/local/bin/chronalt" ] || fail "the prefix was not used"
 # Nothing of the build tree may be baked into the installed files' run paths.
-grep -q "prog='/$libdir/chronalt'" "$root/$bindir/chronalt" || fail "the launcher starts another program"
 if readelf -d "$root/$libdir/chronalt" | grep -E 'R(UN)?PATH' | grep -q "$build"; then
   fail "build folder in the run path"
 fi

@@ -174,9 +174,13 @@ TEST_F(ElevationTest, DeclinedDismissedOrWithoutPkexecEachActFailsWithItsOwnMess
     SCOPED_TRACE(c.what);
     fs::remove(work() / "fakes/pkexec");
     pkexec(c.pkexec);
+    // Only the fakes: the machine's own pkexec is not to be found either.
+    ScopedEnv keepPath("PATH");
+    if (*c.pkexec == '\0') setenv("PATH", (work() / "fakes").c_str(), 1);
     ASSERT_EQ(startElevation(), HelperState::Unavailable);
     EXPECT_EQ(app::connectedHelper(), nullptr);
-    EXPECT_EQ(elevation_->helper().pid(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return elevation_->helper().pid() == 0; }, 2000))
+        << "the refused start is reaped";
 
     EXPECT_EQ(setClockFromServer(), "119: Error setting system time [0x1].");
     boxes.clear();
