@@ -4,8 +4,10 @@
  * timekeeping state and succeed; reading calls see that copy. The container
  * has no CAP_SYS_TIME anyway; without this the daemon would stop at start.
  *
- * Also drops cap_sys_time from a capability text the daemon asks to keep
- * when it gives up root: the bounding set does not hold it.
+ * Also says CAP_SYS_TIME is in the bounding set when asked, and drops
+ * cap_sys_time from a capability text the daemon asks to keep when it gives
+ * up root: the bounding set does not hold it, and the daemon would otherwise
+ * leave the clock alone or stop.
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -16,6 +18,7 @@
 #include <sys/time.h>
 #include <sys/timex.h>
 #include <time.h>
+#include <unistd.h>
 
 static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
 static struct timex state;
@@ -35,7 +38,17 @@ static int private_adjtime(struct timex *tx) {
   pthread_mutex_lock(&lock);
   if (!loaded) {
     memset(&state, 0, sizeof state);
-    real_clock_adjtime()(CLOCK_REALTIME, &state);
+    /* The container's seccomp filter may refuse even reading: then the
+     * state of a kernel whose clock nobody disciplines yet. */
+    if (real_clock_adjtime()(CLOCK_REALTIME, &state) < 0) {
+      memset(&state, 0, sizeof state);
+      state.tick = 1000000 / sysconf(_SC_CLK_TCK);
+      state.status = STA_UNSYNC;
+      state.maxerror = state.esterror = 16000000;
+      state.constant = 2;
+      state.precision = 1;
+      state.tolerance = 500L << 16;
+    }
     loaded = 1;
   }
   unsigned modes = tx->modes;
@@ -54,6 +67,8 @@ static int private_adjtime(struct timex *tx) {
     if (modes & ADJ_ESTERROR) state.esterror = tx->esterror;
     if (modes & ADJ_TIMECONST) state.constant = tx->constant;
     if (modes & ADJ_TICK) state.tick = tx->tick;
+    /* Setting the clock resets the error estimate, as in the kernel. */
+    if (modes & ADJ_SETOFFSET) state.maxerror = 16000000;
     *tx = state;
   }
   pthread_mutex_unlock(&lock);
@@ -79,13 +94,28 @@ int clock_settime(clockid_t clock, const struct timespec *ts) {
   return 0;
 }
 
-int settimeofday(const struct timeval *tv, const void *tz) {
+int settimeofday(const struct timeval *tv, const struct timezone *tz) {
   (void)tv;
   (void)tz;
+  pthread_mutex_lock(&lock);
+  state.maxerror = 16000000;
+  pthread_mutex_unlock(&lock);
   return 0;
 }
 
 typedef void *cap_t;
+typedef int cap_value_t;
+enum { kCapSysTime = 25 };
+
+int cap_get_bound(cap_value_t cap) {
+  if (cap == kCapSysTime) return 1;
+  int (*real)(cap_value_t) = (int (*)(cap_value_t))dlsym(RTLD_NEXT, "cap_get_bound");
+  if (real == NULL) {
+    errno = ENOSYS;
+    return -1;
+  }
+  return real(cap);
+}
 
 cap_t cap_from_text(const char *text) {
   cap_t (*real)(const char *) = (cap_t(*)(const char *))dlsym(RTLD_NEXT, "cap_from_text");
