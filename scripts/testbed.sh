@@ -3,7 +3,7 @@
 # with systemd-nspawn, sharing the host's network (a server on the host's
 # 127.0.0.1 is reachable), never with the right to set the clock. Run as root.
 #
-#   testbed.sh build IMAGE                 build IMAGE if needed; print its root
+#   testbed.sh build IMAGE...              build each IMAGE if needed; print its root
 #   testbed.sh boot IMAGE DIR [OPTION...]  boot a copy of IMAGE kept in DIR
 #                                          (DIR/root, made once; later boots of
 #                                          DIR reuse it, as a reboot would);
@@ -22,6 +22,7 @@
 #
 # With CHRONALT_TESTBED_OWNER=PID in the environment of "boot", the container
 # is stopped as soon as that process ends, so a crashed test leaves none.
+# Exit status 77: not run as root.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -180,8 +181,10 @@ boot() {
   dir=$(cd "$dir" && pwd)
   ! nspawn_pid "$dir" >/dev/null || die "a container is already running from $dir"
   [ -d "$dir/root" ] || cp -a --reflink=auto "$image" "$dir/root"
+  # The machine's name also names its folders under /run/systemd/nspawn.
   "${no_clock[@]}" systemd-nspawn --quiet --keep-unit --register=no --console=pipe \
-    --drop-capability=CAP_SYS_TIME -D "$dir/root" "$@" --boot </dev/null >>"$dir/console.log" 2>&1 &
+    --drop-capability=CAP_SYS_TIME --machine="testbed-$(basename "$dir" | tr -c 'A-Za-z0-9\n' -)" \
+    -D "$dir/root" "$@" --boot </dev/null >>"$dir/console.log" 2>&1 &
   pid=$!
   echo "$pid" >"$dir/nspawn.pid"
   if [ -n "${CHRONALT_TESTBED_OWNER:-}" ]; then
@@ -201,16 +204,19 @@ boot() {
 
 watch_owner() {
   local owner=$1 dir=$2 pid=$3
-  while kill -0 "$owner" 2>/dev/null && kill -0 "$pid" 2>/dev/null; do sleep 1; done
-  stop "$dir"
+  while kill -0 "$owner" 2>/dev/null; do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 1
+  done
+  stop_pid "$dir" "$pid"
 }
 
-stop() {
-  local dir=$1 pid
-  pid=$(nspawn_pid "$dir") || return 0
+# Halts the container of nspawn `pid` started from `dir`, and waits for it.
+stop_pid() {
+  local dir=$1 pid=$2 i
+  [ "$(nspawn_pid "$dir")" = "$pid" ] || return 0
   # nspawn halts the container on SIGTERM.
   kill -TERM "$pid" 2>/dev/null || true
-  local i
   for ((i = 0; i < 150; i++)); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
@@ -220,14 +226,21 @@ stop() {
   rm -f "$dir/nspawn.pid"
 }
 
+stop() {
+  local pid
+  pid=$(nspawn_pid "$1") || return 0
+  stop_pid "$1" "$pid"
+}
+
 [ $# -ge 2 ] || usage
+[ "$(id -u)" -eq 0 ] || { echo "testbed: run as root" >&2; exit 77; }
 command=$1
 shift
 case $command in
-  build) with_cache_lock build_image "$1" ;;
+  build) for name; do with_cache_lock build_image "$name"; done ;;
   boot) [ $# -ge 2 ] || usage; boot "$@" ;;
-  exec) [ $# -ge 2 ] || usage; dir=$1; shift; in_container "$dir" "$@" ;;
-  shell) in_container "$1" bash -l ;;
+  exec) [ $# -ge 2 ] || usage; dir=$(cd "$1" && pwd); shift; in_container "$dir" "$@" ;;
+  shell) in_container "$(cd "$1" && pwd)" bash -l ;;
   stop) stop "$(cd "$1" && pwd)" ;;
   *) usage ;;
 esac
