@@ -14,7 +14,7 @@ packages=(
   locales util-linux libcap2-bin iproute2
   systemd-container debootstrap
   xinetd chrony
-  xvfb xauth x11-utils
+  xvfb xauth x11-utils xdotool xclip
   dpkg-dev file appstream desktop-file-utils libxml2-utils pkexec libpolkit-gobject-1-dev
 )
 

@@ -1,0 +1,195 @@
+#!/usr/bin/env bash
+# Usage: container_test.sh BUILD_DIR PKGLIBDIR POLKIT_ACTIONS_DIR DEFAULT_TIME_SERVER
+# The window and its privileged helper under a real polkit, in one booted
+# Debian 12 container of the test bed (scripts/testbed.sh, image
+# "elevation"): the program as installed from BUILD_DIR is bound in with its
+# polkit action, and started as a desktop user on a private X server of the
+# host whose socket the container sees. Driven by keyboard (xdotool) and read
+# through the clipboard (xclip):
+#   "allowed" (a rule lets it start the helper without a password): the
+#   window runs as the user and one helper as root, its child; Sync Now
+#   against a time server on the host's loopback reaches the helper's clock
+#   setting, which the container refuses (119 [0x1]: no CAP_SYS_TIME); Apply
+#   writes the root-owned hive; a repair step stops the time service and its
+#   output arrives in the memo; the helper ends with the window.
+#   "denied" (a rule refuses it): no helper, and each act fails with its own
+#   message.
+# Exit status 77: skipped (not root).
+set -euo pipefail
+build=$1
+pkglibdir=$2
+actions=$3
+server_name=$4
+here=$(cd "$(dirname "$0")" && pwd)
+testbed=$here/../../scripts/testbed.sh
+peer=$here/../../scripts/peers/start-peer.sh
+[ "$(id -u)" -eq 0 ] || { echo "SKIP: the test bed needs root"; exit 77; }
+
+work=$(mktemp -d /tmp/chronalt-elevation-XXXXXX)
+bed=$work/bed
+xvfb_pid=
+server_pid=
+cleanup() {
+  "$testbed" stop "$bed" 2>/dev/null || true
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+step() { echo "== $*"; }
+in_bed() { "$testbed" exec "$bed" "$@"; }
+
+# Waits (up to 10 s) for a command to succeed.
+await() {
+  local i
+  for ((i = 0; i < 100; i++)); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The program as the package installs it, bound in where the action names it.
+DESTDIR=$work/stage cmake --install "$build" >"$work/install.log" 2>&1 ||
+  { cat "$work/install.log"; fail "cmake --install"; }
+policy=$(cd "$work/stage$actions" && ls ./*.policy)
+policy=${policy#./}
+
+# The container's copy of the image: the default time server's name leads to
+# the host's loopback, where the test's server answers on the Time Protocol's port.
+image=$("$testbed" build elevation)
+mkdir -p "$bed"
+cp -a --reflink=auto "$image" "$bed/root"
+echo "127.0.0.1 $server_name" >>"$bed/root/etc/hosts"
+"$peer" rfc868 37 "$work/server" >/dev/null 2>&1 &
+server_pid=$!
+await grep -q "Started working" "$work/server/xinetd.log" || fail "no time server on port 37"
+
+display=:$((100 + RANDOM % 400))
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -ac >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+await xdpyinfo -display "$display" || fail "no X server"
+export DISPLAY=$display
+
+step "boot"
+start=$SECONDS
+CHRONALT_TESTBED_OWNER=$$ "$testbed" boot elevation "$bed" \
+  --bind-ro="$work/stage$pkglibdir:$pkglibdir" \
+  --bind-ro="$work/stage$actions/$policy:$actions/$policy" \
+  --bind-ro=/tmp/.X11-unix >/dev/null
+echo "booted in $((SECONDS - start)) s"
+
+# Starts the window as USER in the container, its output in /tmp/USER.log
+# there; waits for it on the screen and gives it the keyboard.
+start_window() {
+  local user=$1
+  in_bed sh -c "setpriv --reuid=$user --regid=$user --init-groups env -i DISPLAY=$display \
+    HOME=/home/$user USER=$user PATH=/usr/bin:/bin LANG=C.UTF-8 QT_QPA_PLATFORM=xcb \
+    $pkglibdir/chronalt >/tmp/$user.log 2>&1 </dev/null &"
+  await xdotool search --name "^Chronalt v3.5$" || { cat "$bed/root/tmp/$user.log"; fail "no window"; }
+  window=$(xdotool search --name "^Chronalt v3.5$" | head -n 1)
+  xdotool windowfocus --sync "$window"
+  sleep 0.3
+}
+
+# The text of the focused memo, through the clipboard.
+copy_focused() {
+  xdotool key ctrl+a ctrl+c
+  sleep 0.3
+  xclip -o -selection clipboard 2>/dev/null || true
+}
+
+processes() { in_bed ps -eo user:12,pid,ppid,args; }
+helper_line() { processes | grep "[c]hronalt-privileged" || true; }
+helper_running() { [ -n "$(helper_line)" ]; }
+helper_gone() { ! in_bed kill -0 "$1" 2>/dev/null; }
+time_service_stopped() { ! in_bed systemctl is-active --quiet systemd-timesyncd; }
+log_of() { cat "$bed/root/tmp/$1.log"; }
+
+# True once the focused memo holds this text (the text read is in $memo).
+memo_holds() {
+  memo=$(copy_focused)
+  grep -qF -- "$1" <<<"$memo"
+}
+
+# Sync Now on the second page (focus on the tab bar: Ctrl+Tab keeps it there),
+# then Memo1, four stops along the tab chain, until it shows the outcome.
+sync_now() {
+  xdotool key ctrl+Tab
+  sleep 0.3
+  xdotool key alt+s Tab Tab Tab Tab
+  await memo_holds "$failure" || fail "Sync Now: $memo"
+}
+
+# Apply, the next stop after Memo1: stores the held interval (one week).
+apply() {
+  xdotool key Tab space
+  sleep 1
+}
+
+# "Stop Service" on the repair page (Ctrl+Tab from inside a page lands on
+# Memo2, the page's first control), then Memo2 until it shows TEXT.
+stop_service() {
+  xdotool key ctrl+Tab
+  sleep 0.3
+  xdotool key Tab space shift+Tab
+  await memo_holds "$1" || fail "Stop Service: $memo"
+  echo "$memo"
+}
+
+hive=/var/lib/chronalt/registry/HKEY_LOCAL_MACHINE.reg
+failure="There was an error that prevented a successful connection to the time server"
+
+step "allowed: the window as the user, one helper as root"
+in_bed systemctl is-active --quiet systemd-timesyncd || fail "the time service does not run"
+start_window allowed
+await helper_running || { processes; log_of allowed; fail "no helper"; }
+window_line=$(processes | grep "[ ]$pkglibdir/chronalt$")
+echo "$window_line"
+helper=$(helper_line)
+echo "$helper"
+[ "$(awk '{print $1}' <<<"$window_line")" = allowed ] || fail "the window does not run as the user"
+[ "$(wc -l <<<"$helper")" = 1 ] || fail "not exactly one helper"
+[ "$(awk '{print $1}' <<<"$helper")" = root ] || fail "the helper does not run as root"
+[ "$(awk '{print $3}' <<<"$helper")" = "$(awk '{print $2}' <<<"$window_line")" ] ||
+  fail "the helper is not the window's child"
+helper_pid=$(awk '{print $2}' <<<"$helper")
+
+step "allowed: Sync Now reaches the helper's clock setting"
+sync_now
+grep -q "chronalt-privileged: refused clock (1)" <(log_of allowed) ||
+  { log_of allowed; fail "the clock setting did not reach the helper"; }
+
+step "allowed: Apply writes the root-owned hive"
+apply
+[ "$(stat -c %U:%a "$bed/root$hive")" = root:644 ] || fail "the hive is not root's"
+grep -q '"SpecialPollInterval"=dword:00093a80' "$bed/root$hive" || fail "the interval was not stored"
+[ -z "$(xdotool search --name '^chronalt$' 2>/dev/null)" ] || fail "a message box appeared"
+
+step "allowed: a repair step runs through the helper"
+stop_service "systemctl --no-ask-password stop systemd-timesyncd.service"
+await time_service_stopped || fail "the time service still runs"
+
+step "allowed: the helper ends with the window"
+# Without a window manager nothing sends the window a close; it is ended instead.
+in_bed kill -TERM "$(awk '{print $2}' <<<"$window_line")"
+await helper_gone "$helper_pid" || fail "the helper outlived the window"
+[ -z "$(helper_line)" ] || fail "a helper is left"
+
+step "denied: no helper, and each act fails with its own message"
+in_bed systemctl start systemd-timesyncd
+rm -f "$bed/root$hive"
+start_window denied
+await grep -q "running without administrator rights" "$bed/root/tmp/denied.log" ||
+  { log_of denied; fail "the refusal was not seen"; }
+[ -z "$(helper_line)" ] || fail "a helper runs for the denied user"
+sync_now
+! grep -q "chronalt-privileged" <(log_of denied) || fail "a helper answered"
+apply
+await xdotool search --name '^chronalt$' || fail "no message box"
+xdotool windowfocus --sync "$(xdotool search --name '^chronalt$' | head -n 1)" key Return
+[ ! -e "$bed/root$hive" ] || fail "the hive was written"
+stop_service "systemd-timesyncd"
+in_bed systemctl is-active --quiet systemd-timesyncd || fail "the time service was stopped"
+echo "PASS"
