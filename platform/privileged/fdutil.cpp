@@ -1,5 +1,7 @@
 #include "fdutil.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 
 namespace chronalt::privileged {

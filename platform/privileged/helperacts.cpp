@@ -97,8 +97,8 @@ int VerbProcess::start(Verb verb) {
   if (program.empty()) return ENOENT;
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
-  UniqueFd readEnd(fds[0]);
-  UniqueFd writeEnd(fds[1]);
+  Fd readEnd(fds[0]);
+  Fd writeEnd(fds[1]);
   std::string name = verbName(verb);
   char* argv[] = {program.data(), name.data(), nullptr};
   SpawnSetup setup(writeEnd.get());
@@ -108,9 +108,9 @@ int VerbProcess::start(Verb verb) {
     return rc;
   }
   // The pipe ends with the child once only the child holds its write end.
-  writeEnd.reset();
-  pidfd_.reset(::pidfd_open(pid_, 0));
-  if (!pidfd_.valid()) {
+  writeEnd = Fd();
+  pidfd_ = Fd(::pidfd_open(pid_, 0));
+  if (pidfd_.get() < 0) {
     const int err = errno;
     kill();
     reap();

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "protocol.h"
-#include "fdutil.h"
+#include "uniquefd.h"
 
 namespace chronalt::privileged {
 
@@ -39,8 +39,8 @@ class VerbProcess {
  private:
   pid_t pid_ = -1;
   bool reaped_ = false;
-  UniqueFd output_;
-  UniqueFd pidfd_;
+  Fd output_;
+  Fd pidfd_;
 };
 
 }  // namespace chronalt::privileged

@@ -19,7 +19,7 @@ extern "C" {
 #include <mutex>
 #include <thread>
 
-#include "fdutil.h"
+#include "uniquefd.h"
 
 extern char** environ;
 
@@ -55,8 +55,8 @@ struct ClientCore {
   mutable std::mutex mutex;
   mutable std::condition_variable changed;
   HelperState state = HelperState::NotStarted;
-  UniqueFd channel;  // our end of the helper's standard input and output
-  UniqueFd pidfd;    // the helper's process, while it is not reaped
+  Fd channel;  // our end of the helper's standard input and output
+  Fd pidfd;    // the helper's process, while it is not reaped
   pid_t pid = 0;
   uint32_t lastId = 0;
   std::map<uint32_t, std::shared_ptr<Pending>> pending;
@@ -192,7 +192,7 @@ struct ClientCore {
     }
     {
       std::lock_guard lock(mutex);
-      pidfd.reset();
+      pidfd = Fd();
       pid = 0;
     }
     if (before == HelperState::Starting) {
@@ -250,7 +250,7 @@ HelperClient::~HelperClient() {
     // Still asking for the password: the question goes with the window.
     // (Once the helper runs as root this is refused, and closing the channel
     // ends it.)
-    if (core_->state == HelperState::Starting && core_->pidfd.valid())
+    if (core_->state == HelperState::Starting && core_->pidfd.get() >= 0)
       ::syscall(SYS_pidfd_send_signal, core_->pidfd.get(), SIGTERM, nullptr, 0);
   }
   ::shutdown(core_->channel.get(), SHUT_WR);
@@ -266,8 +266,8 @@ void HelperClient::start(const std::vector<std::string>& argv) {
     log("running without administrator rights: no channel for the privileged helper");
     return;
   }
-  UniqueFd ours(ends[0]);
-  UniqueFd theirs(ends[1]);
+  Fd ours(ends[0]);
+  Fd theirs(ends[1]);
 
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attr;
@@ -299,7 +299,7 @@ void HelperClient::start(const std::vector<std::string>& argv) {
     return;
   }
   core_->pid = pid;
-  core_->pidfd.reset(::pidfd_open(pid, 0));
+  core_->pidfd = Fd(::pidfd_open(pid, 0));
   core_->channel = std::move(ours);
   core_->state = HelperState::Starting;
   core_->reader = std::thread([core = core_] { core->readReplies(); });
