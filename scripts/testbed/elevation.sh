@@ -1,10 +1,11 @@
 # The window and its privileged helper as a desktop user starts them: a real
 # polkit with pkexec, the Qt run-time the program needs (its build is bound in
 # by the test, with the polkit action), systemd-timesyncd for the repair
-# steps, and two users: "allowed", whom a rule lets start the helper without a
+# steps, the design's font (so the window's controls lie where a test clicks),
+# and two users: "allowed", whom a rule lets start the helper without a
 # password, and "denied", whom a rule refuses it.
 packages=(polkitd pkexec systemd-timesyncd procps
-  libqt6widgets6 libqt6gui6 libqt6svg6 libqt6dbus6 qt6-qpa-plugins libcanberra0 fonts-dejavu-core)
+  libqt6widgets6 libqt6gui6 libqt6svg6 libqt6dbus6 qt6-qpa-plugins libcanberra0 fonts-dejavu-core fonts-wine)
 
 customize() {
   chroot "$root" useradd --create-home --user-group allowed

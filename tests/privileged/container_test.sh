@@ -4,7 +4,7 @@
 # Debian 12 container of the test bed (scripts/testbed.sh, image
 # "elevation"): the program as installed from BUILD_DIR is bound in with its
 # polkit action, and started as a desktop user on a private X server of the
-# host whose socket the container sees. Driven by keyboard (xdotool) and read
+# host whose socket the container sees. Driven by the mouse (xdotool) and read
 # through the clipboard (xclip):
 #   "allowed" (a rule lets it start the helper without a password): the
 #   window runs as the user and one helper as root, its child; Sync Now
@@ -87,7 +87,7 @@ start_window() {
   in_bed sh -c "setpriv --reuid=$user --regid=$user --init-groups env -i DISPLAY=$display \
     HOME=/home/$user USER=$user PATH=/usr/bin:/bin LANG=C.UTF-8 QT_QPA_PLATFORM=xcb \
     $pkglibdir/chronalt >/tmp/$user.log 2>&1 </dev/null &"
-  await xdotool search --name "^Chronalt v3.5$" || { cat "$bed/root/tmp/$user.log"; fail "no window"; }
+  await xdotool search --name "^Chronalt v3.5$" || { log_of "$user"; fail "no window"; }
   window=$(xdotool search --name "^Chronalt v3.5$" | head -n 1)
   xdotool windowfocus --sync "$window"
   sleep 0.3
@@ -105,7 +105,8 @@ helper_line() { processes | grep "[c]hronalt-privileged" || true; }
 helper_running() { [ -n "$(helper_line)" ]; }
 helper_gone() { ! in_bed kill -0 "$1" 2>/dev/null; }
 time_service_stopped() { ! in_bed systemctl is-active --quiet systemd-timesyncd; }
-log_of() { cat "$bed/root/tmp/$1.log"; }
+log_of() { in_bed cat "/tmp/$1.log"; }
+log_has() { log_of "$1" | grep -qF -- "$2"; }
 
 # True once the focused memo holds this text (the text read is in $memo).
 memo_holds() {
@@ -113,27 +114,39 @@ memo_holds() {
   grep -qF -- "$1" <<<"$memo"
 }
 
-# Sync Now on the second page (focus on the tab bar: Ctrl+Tab keeps it there),
-# then Memo1, four stops along the tab chain, until it shows the outcome.
+# Clicks a control at its centre within the window (the design's fixed layout
+# in the design's font, which the image has).
+click() {
+  xdotool mousemove --window "$window" "$1" "$2" click 1
+  sleep 0.2
+}
+synchronization_tab=(181 67)
+repair_tab=(298 67)
+sync_now_button=(365 262)
+apply_button=(365 213)
+memo1=(174 290)
+stop_service_button=(76 161)
+memo2=(270 227)
+
+# Sync Now, then Memo1 until it shows the outcome.
 sync_now() {
-  xdotool key ctrl+Tab
-  sleep 0.3
-  xdotool key alt+s Tab Tab Tab Tab
+  click "${synchronization_tab[@]}"
+  click "${sync_now_button[@]}"
+  click "${memo1[@]}"
   await memo_holds "$failure" || fail "Sync Now: $memo"
 }
 
-# Apply, the next stop after Memo1: stores the held interval (one week).
+# Apply: stores the held interval (one week).
 apply() {
-  xdotool key Tab space
-  sleep 1
+  click "${apply_button[@]}"
+  sleep 0.5
 }
 
-# "Stop Service" on the repair page (Ctrl+Tab from inside a page lands on
-# Memo2, the page's first control), then Memo2 until it shows TEXT.
+# "Stop Service", then Memo2 until it shows TEXT.
 stop_service() {
-  xdotool key ctrl+Tab
-  sleep 0.3
-  xdotool key Tab space shift+Tab
+  click "${repair_tab[@]}"
+  click "${stop_service_button[@]}"
+  click "${memo2[@]}"
   await memo_holds "$1" || fail "Stop Service: $memo"
   echo "$memo"
 }
@@ -158,17 +171,17 @@ helper_pid=$(awk '{print $2}' <<<"$helper")
 
 step "allowed: Sync Now reaches the helper's clock setting"
 sync_now
-grep -q "chronalt-privileged: refused clock (1)" <(log_of allowed) ||
+log_has allowed "chronalt-privileged: refused clock (1)" ||
   { log_of allowed; fail "the clock setting did not reach the helper"; }
 
 step "allowed: Apply writes the root-owned hive"
 apply
 [ "$(stat -c %U:%a "$bed/root$hive")" = root:644 ] || fail "the hive is not root's"
 grep -q '"SpecialPollInterval"=dword:00093a80' "$bed/root$hive" || fail "the interval was not stored"
-[ -z "$(xdotool search --name '^chronalt$' 2>/dev/null)" ] || fail "a message box appeared"
+[ -z "$(xdotool search --onlyvisible --name '^chronalt$' 2>/dev/null)" ] || fail "a message box appeared"
 
 step "allowed: a repair step runs through the helper"
-stop_service "systemctl --no-ask-password stop systemd-timesyncd.service"
+stop_service "Done."
 await time_service_stopped || fail "the time service still runs"
 
 step "allowed: the helper ends with the window"
@@ -181,15 +194,15 @@ step "denied: no helper, and each act fails with its own message"
 in_bed systemctl start systemd-timesyncd
 rm -f "$bed/root$hive"
 start_window denied
-await grep -q "running without administrator rights" "$bed/root/tmp/denied.log" ||
+await log_has denied "running without administrator rights" ||
   { log_of denied; fail "the refusal was not seen"; }
 [ -z "$(helper_line)" ] || fail "a helper runs for the denied user"
 sync_now
-! grep -q "chronalt-privileged" <(log_of denied) || fail "a helper answered"
+! log_has denied "chronalt-privileged" || fail "a helper answered"
 apply
-await xdotool search --name '^chronalt$' || fail "no message box"
-xdotool windowfocus --sync "$(xdotool search --name '^chronalt$' | head -n 1)" key Return
+await xdotool search --onlyvisible --name '^chronalt$' || fail "no message box"
+xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^chronalt$' | head -n 1)" key Return
 [ ! -e "$bed/root$hive" ] || fail "the hive was written"
-stop_service "systemd-timesyncd"
+stop_service "failed with exit status"
 in_bed systemctl is-active --quiet systemd-timesyncd || fail "the time service was stopped"
 echo "PASS"

@@ -37,9 +37,8 @@ namespace {
 using namespace std::chrono_literals;
 
 // systemctl as the time-service program runs it: timesyncd runs; says what
-// it was asked;
-// for "stop" it prints one line, waits for the test's go (or, with
-// FAKE_BLOCK, for ever), then prints a second.
+// it was asked; for "stop" it prints one line, waits for the test's go (or,
+// with FAKE_BLOCK, for ever), then prints a second.
 constexpr const char* kFakeSystemctl = R"(#!/bin/sh
 if [ "$1" = show ]; then
   printf 'Id=systemd-timesyncd.service\nLoadState=loaded\nActiveState=active\n'
