@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 // glibc 2.36 declares these without C linkage.
 extern "C" {
 #include <sys/pidfd.h>
@@ -18,6 +17,7 @@ extern "C" {
 #include <vector>
 
 #include "commandline.h"
+#include "spawnsetup.h"
 
 extern char** environ;
 
@@ -56,44 +56,6 @@ struct Pipe {
   Fd write;
 };
 
-class SpawnSetup {
- public:
-  SpawnSetup(int stdinFd, int outputFd) {
-    posix_spawn_file_actions_init(&actions_);
-    posix_spawnattr_init(&attr_);
-    posix_spawn_file_actions_adddup2(&actions_, stdinFd, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions_, outputFd, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions_, outputFd, STDERR_FILENO);
-    // Nothing of ours beyond the three standard descriptors reaches the child.
-    posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
-
-    // A session of its own: no controlling terminal, and a process group the
-    // whole command tree can be killed by. Signals start out unblocked and at
-    // their defaults, whatever this thread had.
-    sigset_t none;
-    sigset_t all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attr_, &none);
-    posix_spawnattr_setsigdefault(&attr_, &all);
-    posix_spawnattr_setflags(&attr_,
-                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  }
-  ~SpawnSetup() {
-    posix_spawnattr_destroy(&attr_);
-    posix_spawn_file_actions_destroy(&actions_);
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-
-  const posix_spawn_file_actions_t* actions() const { return &actions_; }
-  const posix_spawnattr_t* attr() const { return &attr_; }
-
- private:
-  posix_spawn_file_actions_t actions_;
-  posix_spawnattr_t attr_;
-};
-
 uint32_t exitCodeOf(int status) {
   if (WIFEXITED(status)) return static_cast<uint32_t>(WEXITSTATUS(status));
   if (WIFSIGNALED(status)) return 128u + static_cast<uint32_t>(WTERMSIG(status));
@@ -127,7 +89,10 @@ class ChildProcess : public OutputSource {
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
 
-    SpawnSetup setup(input_.read.get(), output_.write.get());
+    SpawnSetup setup;
+    setup.redirect(STDIN_FILENO, input_.read.get());
+    setup.redirect(STDOUT_FILENO, output_.write.get());
+    setup.redirect(STDERR_FILENO, output_.write.get());
     pid_t pid = 0;
     int rc = 0;
     {

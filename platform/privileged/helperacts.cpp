@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 // glibc 2.36 declares these without C linkage.
 extern "C" {
 #include <sys/pidfd.h>
@@ -16,6 +15,7 @@ extern "C" {
 
 #include "privileged.h"
 #include "registry.h"
+#include "spawnsetup.h"
 
 extern char** environ;
 
@@ -31,42 +31,6 @@ std::string timeServiceProgram() {
   self.resize(static_cast<size_t>(n));
   return self.substr(0, self.rfind('/') + 1) + kTimeServiceName;
 }
-
-class SpawnSetup {
- public:
-  explicit SpawnSetup(int outputFd) {
-    posix_spawn_file_actions_init(&actions_);
-    posix_spawnattr_init(&attr_);
-    posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions_, outputFd, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions_, outputFd, STDERR_FILENO);
-    // Not our channel to the window, nor anything else of ours.
-    posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
-    // A session of its own, so a cancel ends the whole tree; signals at
-    // their defaults, whatever this process ignores.
-    sigset_t none;
-    sigset_t all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attr_, &none);
-    posix_spawnattr_setsigdefault(&attr_, &all);
-    posix_spawnattr_setflags(&attr_,
-                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  }
-  ~SpawnSetup() {
-    posix_spawnattr_destroy(&attr_);
-    posix_spawn_file_actions_destroy(&actions_);
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-
-  const posix_spawn_file_actions_t* actions() const { return &actions_; }
-  const posix_spawnattr_t* attr() const { return &attr_; }
-
- private:
-  posix_spawn_file_actions_t actions_;
-  posix_spawnattr_t attr_;
-};
 
 }  // namespace
 
@@ -101,7 +65,10 @@ int VerbProcess::start(Verb verb) {
   Fd writeEnd(fds[1]);
   std::string name = verbName(verb);
   char* argv[] = {program.data(), name.data(), nullptr};
-  SpawnSetup setup(writeEnd.get());
+  SpawnSetup setup;
+  setup.nothingToRead();
+  setup.redirect(STDOUT_FILENO, writeEnd.get());
+  setup.redirect(STDERR_FILENO, writeEnd.get());
   const int rc = ::posix_spawn(&pid_, program.c_str(), setup.actions(), setup.attr(), argv, environ);
   if (rc != 0) {
     pid_ = -1;

@@ -1,7 +1,6 @@
 #include "helperclient.h"
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -19,6 +18,7 @@ extern "C" {
 #include <mutex>
 #include <thread>
 
+#include "spawnsetup.h"
 #include "uniquefd.h"
 
 extern char** environ;
@@ -269,31 +269,17 @@ void HelperClient::start(const std::vector<std::string>& argv) {
   Fd ours(ends[0]);
   Fd theirs(ends[1]);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attr;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_init(&attr);
-  posix_spawn_file_actions_adddup2(&actions, theirs.get(), STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, theirs.get(), STDOUT_FILENO);
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  sigset_t none;
-  sigset_t all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &all);
   // No controlling terminal: the password is asked by the desktop's agent
   // or not at all, never on the terminal the window was started from.
-  posix_spawnattr_setflags(&attr,
-                           POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  SpawnSetup setup;
+  setup.redirect(STDIN_FILENO, theirs.get());
+  setup.redirect(STDOUT_FILENO, theirs.get());
   std::vector<std::string> args = argv;
   std::vector<char*> raw;
   for (std::string& arg : args) raw.push_back(arg.data());
   raw.push_back(nullptr);
   pid_t pid = 0;
-  const int rc = ::posix_spawnp(&pid, raw[0], &actions, &attr, raw.data(), environ);
-  posix_spawnattr_destroy(&attr);
-  posix_spawn_file_actions_destroy(&actions);
+  const int rc = ::posix_spawnp(&pid, raw[0], setup.actions(), setup.attr(), raw.data(), environ);
   if (rc != 0) {
     log("running without administrator rights: " + argv[0] + " cannot be started");
     return;

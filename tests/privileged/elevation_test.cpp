@@ -27,6 +27,7 @@
 #include "qtmessagehost.h"
 #include "scoped_env.h"
 #include "sound.h"
+#include "fake_systemctl.h"
 #include "temp_folder.h"
 #include "window_fixture.h"
 
@@ -40,20 +41,6 @@ using privileged::HelperState;
 
 constexpr uint32_t k2024 = 3'913'056'000;  // 1 January 2024 00:00:00 UTC since 1900
 constexpr char kRunByTheWindow[] = "run by the window: ";
-
-// A systemctl for the time-service program the helper runs: timesyncd runs;
-// one line, and for "stop" with FAKE_BLOCK set, its pid and a long wait.
-constexpr const char* kFakeSystemctl = R"(#!/bin/sh
-if [ "$1" = show ]; then
-  printf 'Id=systemd-timesyncd.service\nLoadState=loaded\nActiveState=active\n'
-  exit 0
-fi
-echo "fake systemctl: $*"
-case "$*" in
-  *" stop "*) [ -n "$FAKE_BLOCK" ] && { echo $$ > "$FAKE_DIR/pid"; exec sleep 30; } ;;
-esac
-exit 0
-)";
 
 std::string fileText(const fs::path& path) {
   std::ifstream in(path);

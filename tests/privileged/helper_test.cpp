@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "protocol.h"
+#include "fake_systemctl.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -34,27 +35,9 @@ namespace fs = std::filesystem;
 namespace chronalt::privileged {
 namespace {
 
-using namespace std::chrono_literals;
+using test::kFakeSystemctl;
 
-// systemctl as the time-service program runs it: timesyncd runs; says what
-// it was asked; for "stop" it prints one line, waits for the test's go (or,
-// with FAKE_BLOCK, for ever), then prints a second.
-constexpr const char* kFakeSystemctl = R"(#!/bin/sh
-if [ "$1" = show ]; then
-  printf 'Id=systemd-timesyncd.service\nLoadState=loaded\nActiveState=active\n'
-  exit 0
-fi
-echo "fake systemctl: $*"
-case "$*" in
-  *" stop "*)
-    echo $$ > "$FAKE_DIR/pid"
-    [ -n "$FAKE_BLOCK" ] && exec sleep 30
-    while [ ! -e "$FAKE_DIR/go" ]; do sleep 0.01; done
-    echo "second line"
-    ;;
-esac
-exit 0
-)";
+using namespace std::chrono_literals;
 
 class HelperSession : public testing::Test {
  protected:
@@ -246,7 +229,7 @@ TEST_F(HelperSession, AHiveThatCannotBeWrittenIsRefused) {
 }
 
 TEST_F(HelperSession, AVerbsOutputArrivesWhileItRunsThenItsStatus) {
-  start();
+  start(CHRONALT_PRIVILEGED_EXE, {{"FAKE_WAIT_FOR_GO", "1"}});
   send("verb 3 stop\n");
   std::string early;
   while (early.find("fake systemctl: --no-ask-password stop") == std::string::npos) {

@@ -14,36 +14,13 @@ namespace chronalt::privileged {
 namespace {
 
 Request clock(uint32_t id, int64_t seconds, uint32_t ms) {
-  Request r;
-  r.kind = RequestKind::SetClock;
-  r.id = id;
-  r.seconds = seconds;
-  r.milliseconds = ms;
-  return r;
+  return {.kind = RequestKind::SetClock, .id = id, .seconds = seconds, .milliseconds = ms};
 }
-
 Request interval(uint32_t id, int32_t value) {
-  Request r;
-  r.kind = RequestKind::WriteInterval;
-  r.id = id;
-  r.interval = value;
-  return r;
+  return {.kind = RequestKind::WriteInterval, .id = id, .interval = value};
 }
-
-Request verb(uint32_t id, Verb v) {
-  Request r;
-  r.kind = RequestKind::RunVerb;
-  r.id = id;
-  r.verb = v;
-  return r;
-}
-
-Request cancel(uint32_t id) {
-  Request r;
-  r.kind = RequestKind::Cancel;
-  r.id = id;
-  return r;
-}
+Request verb(uint32_t id, Verb v) { return {.kind = RequestKind::RunVerb, .id = id, .verb = v}; }
+Request cancel(uint32_t id) { return {.kind = RequestKind::Cancel, .id = id}; }
 
 TEST(Protocol, GoodRequestsMeanWhatTheySayAndEncodeBackToTheSameLine) {
   struct Case {

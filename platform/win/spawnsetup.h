@@ -1,0 +1,57 @@
+#pragma once
+// How the project starts a child process (posix_spawn): in a session of its
+// own (no controlling terminal, one process group to end it by), signals
+// unblocked and at their defaults whatever the caller had, and no descriptor
+// of ours beyond the three standard ones it is given.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <unistd.h>
+
+namespace chronalt {
+
+class SpawnSetup {
+ public:
+  SpawnSetup() {
+    posix_spawn_file_actions_init(&actions_);
+    posix_spawnattr_init(&attr_);
+    sigset_t none;
+    sigset_t all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr_, &none);
+    posix_spawnattr_setsigdefault(&attr_, &all);
+    posix_spawnattr_setflags(&attr_,
+                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  }
+  ~SpawnSetup() {
+    posix_spawnattr_destroy(&attr_);
+    posix_spawn_file_actions_destroy(&actions_);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+  // The child's standard descriptor `target` is our `fd`.
+  void redirect(int target, int fd) { posix_spawn_file_actions_adddup2(&actions_, fd, target); }
+  // The child's standard input reads nothing.
+  void nothingToRead() {
+    posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  }
+
+  // The file actions, ending with the closing of everything else; no
+  // redirection may follow.
+  const posix_spawn_file_actions_t* actions() {
+    if (!complete_) posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
+    complete_ = true;
+    return &actions_;
+  }
+  const posix_spawnattr_t* attr() const { return &attr_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+  posix_spawnattr_t attr_;
+  bool complete_ = false;
+};
+
+}  // namespace chronalt
