@@ -7,7 +7,6 @@
 extern "C" {
 #include <sys/pidfd.h>
 }
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,12 +55,6 @@ struct Pipe {
   Fd write;
 };
 
-uint32_t exitCodeOf(int status) {
-  if (WIFEXITED(status)) return static_cast<uint32_t>(WEXITSTATUS(status));
-  if (WIFSIGNALED(status)) return 128u + static_cast<uint32_t>(WTERMSIG(status));
-  return 0;
-}
-
 // The child's pid is guarded by the mutex because the calling thread may kill
 // the child's group; the pipes are the worker's alone.
 class ChildProcess : public OutputSource {
@@ -71,10 +64,7 @@ class ChildProcess : public OutputSource {
   ~ChildProcess() override {
     kill();
     std::lock_guard lock(mutex_);
-    if (pid_ > 0 && !reaped_) {
-      while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-      }
-    }
+    if (pid_ > 0 && !reaped_) reapChild(pid_);
   }
 
   bool start(uint32_t& exitCode) override {
@@ -142,13 +132,9 @@ class ChildProcess : public OutputSource {
   uint32_t finish() override {
     std::lock_guard lock(mutex_);
     if (pid_ <= 0 || reaped_) return 0;
-    int status = 0;
-    pid_t r;
-    do {
-      r = ::waitpid(pid_, &status, 0);
-    } while (r < 0 && errno == EINTR);
+    const int status = reapChild(pid_);
     reaped_ = true;
-    return r == pid_ ? exitCodeOf(status) : 0;
+    return status < 0 ? 0 : static_cast<uint32_t>(status);
   }
 
   // Only while the child is not reaped: until then its pid and group id

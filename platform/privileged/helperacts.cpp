@@ -101,16 +101,9 @@ void VerbProcess::kill() {
 }
 
 int VerbProcess::reap() {
-  int status = 0;
-  pid_t r;
-  do {
-    r = ::waitpid(pid_, &status, 0);
-  } while (r < 0 && errno == EINTR);
+  const int status = reapChild(pid_);
   reaped_ = true;
-  if (r != pid_) return kMaxExitStatus;
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return kMaxExitStatus;
+  return status < 0 ? kMaxExitStatus : status;
 }
 
 }  // namespace chronalt::privileged

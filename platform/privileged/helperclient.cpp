@@ -3,7 +3,6 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 // glibc 2.36 declares these without C linkage.
 extern "C" {
@@ -187,9 +186,7 @@ struct ClientCore {
       changed.notify_all();
     }
     ::shutdown(channel.get(), SHUT_WR);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    const int status = reapChild(pid);
     {
       std::lock_guard lock(mutex);
       pidfd = Fd();
@@ -198,8 +195,7 @@ struct ClientCore {
     if (before == HelperState::Starting) {
       // pkexec: 126 the request was dismissed, 127 not authorised or no agent.
       log("running without administrator rights: the privileged helper was not started (status " +
-          std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)) +
-          ")");
+          std::to_string(status) + ")");
     }
   }
 };

@@ -7,7 +7,10 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace chronalt {
 
@@ -53,5 +56,19 @@ class SpawnSetup {
   posix_spawnattr_t attr_;
   bool complete_ = false;
 };
+
+// Waits for a child of ours to end and reaps it: its exit status, 128 + the
+// signal number when a signal ended it, or -1 when it cannot be reaped.
+inline int reapChild(pid_t pid) {
+  int status = 0;
+  pid_t r;
+  do {
+    r = ::waitpid(pid, &status, 0);
+  } while (r < 0 && errno == EINTR);
+  if (r != pid) return -1;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
 
 }  // namespace chronalt
