@@ -114,7 +114,8 @@ class ChildProcess : public OutputSource {
   bool read(std::string& chunk) override {
     chunk.clear();
     while (!childEnded_) {
-      pollfd fds[2] = {{childFd_.get(), POLLIN, 0}, {pipeOpen_ ? output_.read.get() : -1, POLLIN, 0}};
+      pollfd fds[2] = {{childFd_.get(), POLLIN, 0},
+                       {pipeOpen_ ? output_.read.get() : -1, POLLIN, 0}};
       if (::poll(fds, 2, -1) < 0) {
         if (errno == EINTR) continue;
         throwErrno("poll");

@@ -7,12 +7,12 @@
 // command line run as a child process (childprocess.h), or the source that
 // Source makes, such as a privileged helper's stream of the same command.
 //
-// One worker thread per run reads the source chunk by chunk, assembles lines (lineassembler.h), decodes them from
-// the locale's charset and hands each chunk's deliveries over to the calling
-// thread together, waiting until they have been applied inside one
-// beginUpdate/endUpdate of OutputLines (rules in linelist.h). Once the command
-// has ended, its last chunk is read and a line in progress that was never
-// completed is delivered once more. Then OnTerminated is raised on the
+// One worker thread per run reads the source chunk by chunk, assembles lines
+// (lineassembler.h), decodes them from the locale's charset and hands each
+// chunk's deliveries over to the calling thread together, waiting until they
+// have been applied inside one beginUpdate/endUpdate of OutputLines (rules
+// in linelist.h). Once the command has ended, its last chunk is read and a
+// line in progress that was never completed is delivered once more. Then OnTerminated is raised on the
 // calling thread with the exit code (128 + the signal number when the child
 // was killed by a signal), and the run ends.
 //

@@ -69,7 +69,8 @@ int VerbProcess::start(Verb verb) {
   setup.nothingToRead();
   setup.redirect(STDOUT_FILENO, writeEnd.get());
   setup.redirect(STDERR_FILENO, writeEnd.get());
-  const int rc = ::posix_spawn(&pid_, program.c_str(), setup.actions(), setup.attr(), argv, environ);
+  const int rc =
+      ::posix_spawn(&pid_, program.c_str(), setup.actions(), setup.attr(), argv, environ);
   if (rc != 0) {
     pid_ = -1;
     return rc;

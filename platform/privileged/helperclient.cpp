@@ -204,8 +204,7 @@ namespace {
 
 class HelperVerbStream : public VerbStream {
  public:
-  HelperVerbStream(std::shared_ptr<ClientCore> core, std::shared_ptr<Pending> waiting,
-                   uint32_t id)
+  HelperVerbStream(std::shared_ptr<ClientCore> core, std::shared_ptr<Pending> waiting, uint32_t id)
       : core_(std::move(core)), waiting_(std::move(waiting)), id_(id) {}
 
   Event next(std::string& bytes, int& code) override {

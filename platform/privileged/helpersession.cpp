@@ -58,7 +58,8 @@ class Session {
     // Output first, so what a verb wrote before it ended goes out before its end.
     for (size_t i = 1; i < fds.size() && !end_; ++i) {
       const auto verb = verbs_.find(owners[i]);
-      if (fds[i].revents != 0 && verb != verbs_.end() && fds[i].fd == verb->second->process.output())
+      if (fds[i].revents != 0 && verb != verbs_.end() &&
+          fds[i].fd == verb->second->process.output())
         passOutput(verb->first, *verb->second);
     }
     for (size_t i = 1; i < fds.size() && !end_; ++i) {

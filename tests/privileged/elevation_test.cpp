@@ -4,6 +4,8 @@
 // through the helper (the clock through the helper built with the fake clock
 // setter), and the helper ends with the window's end of it.
 
+#include "Elevation.h"
+
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -19,15 +21,14 @@
 #include <sstream>
 #include <string>
 
-#include "Elevation.h"
 #include "RepairSteps.h"
+#include "fake_systemctl.h"
 #include "fake_time_server.h"
 #include "netclock.h"
 #include "no_permission_override.h"
 #include "qtmessagehost.h"
 #include "scoped_env.h"
 #include "sound.h"
-#include "fake_systemctl.h"
 #include "temp_folder.h"
 #include "window_fixture.h"
 
@@ -71,8 +72,8 @@ class ElevationTest : public WindowTest {
     writeScript(work / "fakes/systemctl", kFakeSystemctl);
     writeScript(work / "fakes/timedatectl", kFakeSystemctl);
     // What the window runs itself for a step when it has no helper.
-    writeScript(work / "window-timesvc", std::string("#!/bin/sh\necho \"") + kRunByTheWindow +
-                                             "$1\"\n");
+    writeScript(work / "window-timesvc",
+                std::string("#!/bin/sh\necho \"") + kRunByTheWindow + "$1\"\n");
     app::setTimeServiceHelper((work / "window-timesvc").string());
     setenv("PATH", ((work / "fakes").string() + ":/usr/bin:/bin").c_str(), 1);
     setenv("CHRONALT_TIMESVC_ROOT", (work / "root").c_str(), 1);

@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "protocol.h"
 #include "fake_systemctl.h"
+#include "protocol.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;

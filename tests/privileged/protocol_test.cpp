@@ -2,13 +2,13 @@
 // lines are accepted and what they mean, which are rejected, and the replies
 // as the window's reader splits them, however the bytes arrive.
 
+#include "protocol.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
 #include <vector>
-
-#include "protocol.h"
 
 namespace chronalt::privileged {
 namespace {
@@ -57,18 +57,18 @@ TEST(Protocol, AnythingElseIsRejectedWithAReason) {
   const std::string bad[] = {
       "",
       "clock",
-      "clock 1 1704067200",                // no milliseconds
-      "clock 1 1704067200 0 0",            // one field too many
-      "clock 0 1704067200 0",              // ids start at 1
-      "clock 1000000000 1704067200 0",     // id too large
-      "clock 01 1704067200 0",             // leading zero
-      "clock +1 1704067200 0",             // sign
-      "clock 1 -1 0",                      // before 1970
-      "clock 1 253402300800 0",            // after 9999
-      "clock 1 1704067200 1000",           // a whole second of milliseconds
+      "clock 1 1704067200",                 // no milliseconds
+      "clock 1 1704067200 0 0",             // one field too many
+      "clock 0 1704067200 0",               // ids start at 1
+      "clock 1000000000 1704067200 0",      // id too large
+      "clock 01 1704067200 0",              // leading zero
+      "clock +1 1704067200 0",              // sign
+      "clock 1 -1 0",                       // before 1970
+      "clock 1 253402300800 0",             // after 9999
+      "clock 1 1704067200 1000",            // a whole second of milliseconds
       "clock 1 99999999999999999999999 0",  // far too long a number
       "clock 1 0x10 0",
-      "clock  1 1704067200 0",             // two blanks
+      "clock  1 1704067200 0",  // two blanks
       " clock 1 1704067200 0",
       "clock 1 1704067200 0 ",
       "clock\t1 1704067200 0",
@@ -80,7 +80,7 @@ TEST(Protocol, AnythingElseIsRejectedWithAReason) {
       "interval 2 --5",
       "interval 2 5s",
       "interval 2",
-      "verb 3 restart",                    // not one of the five
+      "verb 3 restart",  // not one of the five
       "verb 3 stop;reboot",
       "verb 3 /bin/sh",
       "verb 3 ../../bin/sh",
@@ -157,7 +157,8 @@ TEST(Protocol, RepliesSplitCorrectlyWhicheverWayTheBytesArrive) {
       Reply reply;
       std::string reason;
       ReadStatus status;
-      while ((status = reader.next(reply, reason)) == ReadStatus::Message) received.push_back(reply);
+      while ((status = reader.next(reply, reason)) == ReadStatus::Message)
+        received.push_back(reply);
       ASSERT_EQ(status, ReadStatus::NeedMore) << reason;
     }
     EXPECT_EQ(received, sent);
@@ -166,18 +167,9 @@ TEST(Protocol, RepliesSplitCorrectlyWhicheverWayTheBytesArrive) {
 
 TEST(Protocol, BadRepliesAreRejected) {
   const std::string bad[] = {
-      "ready\n",
-      "ready 0\n",
-      "result 1\n",
-      "result 0 0\n",
-      "result 1 4096\n",
-      "result 1 -1\n",
-      "output 1 0\n",
-      "output 1 65537\n",
-      "exit 1 256\n",
-      "exit 1 0 0\n",
-      "done 1 0\n",
-      std::string(kMaxRequestLine, 'x'),
+      "ready\n",         "ready 0\n",     "result 1\n",   "result 0 0\n",
+      "result 1 4096\n", "result 1 -1\n", "output 1 0\n", "output 1 65537\n",
+      "exit 1 256\n",    "exit 1 0 0\n",  "done 1 0\n",   std::string(kMaxRequestLine, 'x'),
   };
   for (const std::string& bytes : bad) {
     SCOPED_TRACE(bytes);
