@@ -12,9 +12,9 @@
 // chunk's deliveries over to the calling thread together, waiting until they
 // have been applied inside one beginUpdate/endUpdate of OutputLines (rules
 // in linelist.h). Once the command has ended, its last chunk is read and a
-// line in progress that was never completed is delivered once more. Then OnTerminated is raised on the
-// calling thread with the exit code (128 + the signal number when the child
-// was killed by a signal), and the run ends.
+// line in progress that was never completed is delivered once more. Then
+// OnTerminated is raised on the calling thread with the exit code (128 + the
+// signal number when the child was killed by a signal), and the run ends.
 //
 // ExecuteAndWait keeps processing the calling thread's events while it waits,
 // so a second run may start and end inside the first one's wait. When the
