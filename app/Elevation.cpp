@@ -14,7 +14,6 @@ namespace chronalt::app {
 namespace {
 
 std::atomic<privileged::HelperClient*> living{nullptr};
-std::string elevationOverride;
 std::string helperOverride;
 
 std::optional<int> setClockThroughHelper(const timespec& instant) {
@@ -48,16 +47,12 @@ void Elevation::start() {
 }
 
 void Elevation::startHelper() {
-  helper_.start({elevationOverride.empty() ? "pkexec" : elevationOverride, helperProgram()});
+  helper_.start({"pkexec", helperProgram()});
 }
 
 privileged::HelperClient* connectedHelper() {
   privileged::HelperClient* helper = living.load();
   return helper && helper->state() == privileged::HelperState::Connected ? helper : nullptr;
-}
-
-std::string setElevationProgram(std::string program) {
-  return std::exchange(elevationOverride, std::move(program));
 }
 
 std::string setPrivilegedHelperProgram(std::string program) {

@@ -39,10 +39,8 @@ class Elevation {
 // The helper of the living Elevation while it is connected; null otherwise.
 privileged::HelperClient* connectedHelper();
 
-// Seams for tests, each returning the value it replaces; empty restores the
-// default: the elevation program ("pkexec", found on PATH) and the helper
-// (the one beside the running executable).
-std::string setElevationProgram(std::string program);
+// Seam for tests: the helper program pkexec is asked to start, returning the
+// one it replaces; empty restores the one beside the running executable.
 std::string setPrivilegedHelperProgram(std::string program);
 
 }  // namespace chronalt::app
