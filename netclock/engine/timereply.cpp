@@ -1,5 +1,7 @@
 #include "timereply.h"
 
+#include <utility>
+
 #include "netclockengine.h"
 
 namespace netclockengine {
@@ -25,16 +27,16 @@ uint64_t BigEndian64(const uint8_t* p) {
   return (uint64_t{BigEndian32(p)} << 32) | BigEndian32(p + 4);
 }
 
-TimeReply Refused(ReplyVerdict verdict, std::string reason) {
+TimeReply NotTaken(ReplyVerdict verdict, std::string reason) {
   return TimeReply{verdict, 0, 0, std::move(reason)};
 }
 
 TimeReply NoTime(const std::string& why) {
-  return Refused(ReplyVerdict::NoTime, "No time in the server's reply: " + why + ".");
+  return NotTaken(ReplyVerdict::NoTime, "No time in the server's reply: " + why + ".");
 }
 
 TimeReply NotTheReply(const std::string& why) {
-  return Refused(ReplyVerdict::NotTheReply, "Not the reply, dropped: " + why + ".");
+  return NotTaken(ReplyVerdict::NotTheReply, "Not the reply, dropped: " + why + ".");
 }
 
 std::string TooShort(size_t length, size_t needed) {
@@ -77,8 +79,10 @@ std::array<uint8_t, kSntpPacketSize> SntpRequest(uint64_t transmit) {
 }
 
 TimeReply ReadTimeProtocolReply(const uint8_t* data, size_t length) {
+  // Fewer bytes cannot hold the seconds.
   if (length < kTimeProtocolSize) return NoTime(TooShort(length, kTimeProtocolSize));
   const uint32_t seconds = BigEndian32(data);
+  // Seconds 0 are a server's way of having no time to tell.
   if (seconds == 0) return NoTime("its seconds are 0");
   return TimeReply{ReplyVerdict::Taken, seconds, 0, {}};
 }
@@ -103,20 +107,22 @@ TimeReply ReadSntpReply(const uint8_t* data, size_t length, uint64_t requestTran
   }
   // Stratum 0 carries a kiss-o'-death code in place of the reference: no time.
   if (stratum == kStratumKissOfDeath) {
-    return Refused(ReplyVerdict::TimeRefused,
-                   "The server refused to give the time: kiss-o'-death " +
-                       KissCode(data + kReferenceIdOffset) + ".");
+    return NotTaken(ReplyVerdict::TimeRefused,
+                    "The server refused to give the time: kiss-o'-death " +
+                        KissCode(data + kReferenceIdOffset) + ".");
   }
   // The server's own clock is not synchronised: its time is not to be trusted.
   if (leap == kLeapNotSynchronised) {
-    return Refused(ReplyVerdict::TimeRefused,
-                   "The server's time is not synchronised: leap indicator 3.");
+    return NotTaken(ReplyVerdict::TimeRefused,
+                    "The server's time is not synchronised: leap indicator 3.");
   }
+  // Stratum 16 and above: the server has no synchronised source.
   if (stratum >= kStratumUnsynchronised) {
-    return Refused(ReplyVerdict::TimeRefused, "The server's time is not synchronised: stratum " +
-                                                  std::to_string(stratum) + ".");
+    return NotTaken(ReplyVerdict::TimeRefused, "The server's time is not synchronised: stratum " +
+                                                   std::to_string(stratum) + ".");
   }
   const uint32_t seconds = BigEndian32(data + kTransmitOffset);
+  // A transmit timestamp of 0 is no time at all.
   if (seconds == 0) return NoTime("its transmit timestamp is 0");
   uint32_t fraction = 0;
   if (length >= kSntpPacketSize) {
