@@ -8,6 +8,7 @@
 #include <QFile>
 #include <map>
 
+#include "log_capture.h"
 #include "no_permission_override.h"
 #include "window_fixture.h"
 
@@ -70,7 +71,17 @@ TEST_F(StoreTest, ReadPollIntervalFallsBackToOneWeek) {
 }
 
 TEST_F(StoreTest, ReadRegIntegerGivesZeroForAnythingMissing) {
-  EXPECT_EQ(ReadRegInteger(HKEY_LOCAL_MACHINE, kPollIntervalKey, kPollIntervalValue), 0);
+  {
+    LogCapture log("chronalt.store.info=true");
+    EXPECT_EQ(ReadRegInteger(HKEY_LOCAL_MACHINE, kPollIntervalKey, kPollIntervalValue), 0);
+    const std::vector<std::string> logged = log.texts("chronalt.store");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].rfind("Reading " + std::string(kPollIntervalKey) + "\\" +
+                                  kPollIntervalValue + " failed, read as 0: ",
+                              0),
+              0u)
+        << logged[0];
+  }
   store([](TRegistry& r) { r.WriteInteger("Other", 5); });
   EXPECT_EQ(ReadRegInteger(HKEY_LOCAL_MACHINE, kPollIntervalKey, kPollIntervalValue), 0);
   EXPECT_EQ(ReadRegInteger(HKEY_LOCAL_MACHINE, "System\\No\\Such\\Key", "Other"), 0);
