@@ -11,6 +11,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <mutex>
 #include <system_error>
 #include <vector>
@@ -111,23 +112,26 @@ class ChildProcess : public OutputSource {
     return true;
   }
 
-  bool read(std::string& chunk) override {
+  ReadResult read(std::string& chunk, std::optional<std::chrono::milliseconds> limit) override {
     chunk.clear();
+    const int timeout = limit ? static_cast<int>(std::max<int64_t>(0, limit->count())) : -1;
     while (!childEnded_) {
       pollfd fds[2] = {{childFd_.get(), POLLIN, 0},
                        {pipeOpen_ ? output_.read.get() : -1, POLLIN, 0}};
-      if (::poll(fds, 2, -1) < 0) {
+      const int ready = ::poll(fds, 2, timeout);
+      if (ready < 0) {
         if (errno == EINTR) continue;
         throwErrno("poll");
       }
+      if (ready == 0) return ReadResult::TimedOut;
       if (fds[1].revents != 0) readChunk(chunk);
       childEnded_ = fds[0].revents != 0;
       // A chunk read as the child ended still comes before the last one.
-      if (!chunk.empty()) return true;
+      if (!chunk.empty()) return ReadResult::Output;
     }
     // The last chunk: what the child wrote before it ended.
     if (pipeOpen_) readChunk(chunk);
-    return false;
+    return ReadResult::Ended;
   }
 
   uint32_t finish() override {

@@ -70,7 +70,9 @@ class Run {
     std::string chunk;
     // The last chunk, read once the command has ended, is delivered together
     // with the line in progress that it leaves.
-    while (source_->read(chunk)) {
+    chronalt::console::ReadResult result;
+    while ((result = source_->read(chunk, std::nullopt)) != chronalt::console::ReadResult::Ended) {
+      if (result != chronalt::console::ReadResult::Output) continue;
       assembler.feed(chunk, batch);
       deliver(batch);
     }

@@ -8,10 +8,18 @@
 // in that order; kill may be called from the calling thread at any time,
 // also before start and after finish. The source must not throw from kill.
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace chronalt::console {
+
+enum class ReadResult {
+  Output,    // the next chunk of output (never empty)
+  TimedOut,  // nothing came within the limit
+  Ended      // the command has ended; the chunk holds its last bytes, if any
+};
 
 class OutputSource {
  public:
@@ -20,10 +28,9 @@ class OutputSource {
   // Starts the command. False when it cannot be started, with the exit code
   // to report (127: the program was not found; 126: any other reason).
   virtual bool start(uint32_t& exitCode) = 0;
-  // Waits for output. True with the next chunk in `chunk` (never empty); false
-  // once the command has ended, `chunk` then holding the last bytes it wrote
-  // (possibly none). Nothing is read after false.
-  virtual bool read(std::string& chunk) = 0;
+  // Waits for output, at most `limit` (none: until something comes), and
+  // puts it in `chunk`. Nothing is read after Ended.
+  virtual ReadResult read(std::string& chunk, std::optional<std::chrono::milliseconds> limit) = 0;
   // Waits for the command's end if read has not seen it, then gives its exit
   // code (128 + the signal number when it was killed by a signal).
   virtual uint32_t finish() = 0;

@@ -207,9 +207,14 @@ class HelperVerbStream : public VerbStream {
   HelperVerbStream(std::shared_ptr<ClientCore> core, std::shared_ptr<Pending> waiting, uint32_t id)
       : core_(std::move(core)), waiting_(std::move(waiting)), id_(id) {}
 
-  Event next(std::string& bytes, int& code) override {
+  Event next(std::string& bytes, int& code,
+             std::optional<std::chrono::milliseconds> limit) override {
     std::unique_lock lock(core_->mutex);
-    core_->changed.wait(lock, [&] { return !waiting_->events.empty() || waiting_->lost; });
+    const auto arrived = [&] { return !waiting_->events.empty() || waiting_->lost; };
+    if (!limit)
+      core_->changed.wait(lock, arrived);
+    else if (!core_->changed.wait_for(lock, *limit, arrived))
+      return Event::TimedOut;
     if (waiting_->events.empty()) {
       code = kLostVerbStatus;
       return Event::Lost;

@@ -34,13 +34,15 @@ struct ClientCore;
 // A verb running in the helper: its output as it comes, then its end.
 class VerbStream {
  public:
-  enum class Event { Output, Exited, NotStarted, Lost };
+  enum class Event { Output, Exited, NotStarted, Lost, TimedOut };
 
   virtual ~VerbStream() = default;
-  // Waits for the next event: Output with bytes (never empty); Exited with
-  // the verb's status; NotStarted with the errno of the helper's refusal;
-  // Lost when the helper went away first. Nothing follows the last three.
-  virtual Event next(std::string& bytes, int& code) = 0;
+  // Waits for the next event, at most `limit` (none: until one comes): Output
+  // with bytes (never empty); Exited with the verb's status; NotStarted with
+  // the errno of the helper's refusal; Lost when the helper went away first
+  // (nothing follows these three); TimedOut when none came in time.
+  virtual Event next(std::string& bytes, int& code,
+                     std::optional<std::chrono::milliseconds> limit = std::nullopt) = 0;
   // Asks the helper to end the verb; its Exited event still follows.
   virtual void cancel() = 0;
 };

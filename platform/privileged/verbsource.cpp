@@ -14,28 +14,33 @@ class VerbStreamSource : public console::OutputSource {
 
   // The helper tells whether the verb started with its first event.
   bool start(uint32_t& exitCode) override {
-    next();
+    next(std::nullopt);
     if (event_ != VerbStream::Event::NotStarted) return true;
     exitCode = code_ == ENOENT ? 127 : 126;
     ended_ = true;
     return false;
   }
 
-  bool read(std::string& chunk) override {
+  console::ReadResult read(std::string& chunk,
+                           std::optional<std::chrono::milliseconds> limit) override {
     chunk.clear();
-    if (!held_) next();
+    if (!held_) next(limit);
     held_ = false;
-    if (event_ == VerbStream::Event::Output) {
-      chunk = std::move(bytes_);
-      return true;
+    switch (event_) {
+      case VerbStream::Event::TimedOut:
+        return console::ReadResult::TimedOut;
+      case VerbStream::Event::Output:
+        chunk = std::move(bytes_);
+        return console::ReadResult::Output;
+      default:
+        ended_ = true;
+        return console::ReadResult::Ended;
     }
-    ended_ = true;
-    return false;
   }
 
   uint32_t finish() override {
     std::string ignored;
-    while (!ended_) read(ignored);
+    while (!ended_) read(ignored, std::nullopt);
     return static_cast<uint32_t>(code_);
   }
 
@@ -48,8 +53,8 @@ class VerbStreamSource : public console::OutputSource {
   }
 
  private:
-  void next() {
-    event_ = stream_->next(bytes_, code_);
+  void next(std::optional<std::chrono::milliseconds> limit) {
+    event_ = stream_->next(bytes_, code_, limit);
     held_ = true;
   }
 
