@@ -1,6 +1,9 @@
 #include "helpersession.h"
 
 #include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -176,5 +179,24 @@ class Session {
 }  // namespace
 
 SessionEnd runSession(int in, int out) { return Session(in, out).run(); }
+
+int serveWindow() {
+  enum ExitStatus { kExitDone = 0, kExitChannelFailed = 1, kExitRejected = 2 };
+  // A window that goes away mid-reply ends the session, not the process
+  // with its verbs still running.
+  signal(SIGPIPE, SIG_IGN);
+  // What it writes are system files that every user reads.
+  umask(022);
+  if (chdir("/") != 0) return kExitChannelFailed;
+  switch (runSession(STDIN_FILENO, STDOUT_FILENO)) {
+    case SessionEnd::WindowClosed:
+      return kExitDone;
+    case SessionEnd::Rejected:
+      return kExitRejected;
+    case SessionEnd::ChannelFailed:
+      return kExitChannelFailed;
+  }
+  return kExitChannelFailed;
+}
 
 }  // namespace chronalt::privileged

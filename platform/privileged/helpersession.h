@@ -20,4 +20,10 @@ inline constexpr int kMaxRunningVerbs = 8;
 
 SessionEnd runSession(int in, int out);
 
+// The helper program's whole run over its standard input and output, as the
+// window starts it: a clean process state, the session, and the exit status
+// (0 when the window closed its end, 1 when the channel failed, 2 when a
+// request was rejected).
+int serveWindow();
+
 }  // namespace chronalt::privileged
