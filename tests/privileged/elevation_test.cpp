@@ -238,7 +238,8 @@ TEST_F(ElevationTest, QuittingDuringAStepEndsItInTheHelper) {
   });
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (fs::exists(work() / "pid")) QCoreApplication::quit();
+    const std::string pid = fileText(work() / "pid");
+    if (!pid.empty() && pid.back() == '\n') QCoreApplication::quit();
   });
   poll.start(10);
   QTimer::singleShot(20000, [] { QCoreApplication::exit(1); });  // bounds a broken run

@@ -164,10 +164,14 @@ class HelperSession : public testing::Test {
     return text.str();
   }
 
-  // The fake systemctl's pid, once it has written it.
+  // The fake systemctl's pid, once it has written the whole line.
   pid_t fakePid() {
-    for (int i = 0; i < 500 && !fs::exists(work() / "pid"); ++i) ::usleep(10'000);
-    return static_cast<pid_t>(std::stoi(file(work() / "pid")));
+    std::string text;
+    for (int i = 0; i < 500 && (text.empty() || text.back() != '\n'); ++i) {
+      ::usleep(10'000);
+      text = file(work() / "pid");
+    }
+    return static_cast<pid_t>(std::stoi(text));
   }
 
   // Ended: no such process, or one left for its new parent to reap.
