@@ -194,12 +194,4 @@ bool daylightInForce(const PosixTimeZone& zone, int64_t utcSeconds) {
   return daylight;
 }
 
-bool daylightAllYear(const PosixTimeZone& zone, int64_t year) {
-  if (!zone.hasDaylight) return false;
-  return transitionUtc(zone.end, year, zone.daylightOffset) >=
-             transitionUtc(zone.start, year + 1, zone.standardOffset) &&
-         transitionUtc(zone.start, year, zone.standardOffset) <=
-             transitionUtc(zone.end, year - 1, zone.daylightOffset);
-}
-
 }  // namespace chronalt::tz

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "civildays.h"
 #include "posixtz.h"
 #include "scoped_tz.h"
 #include "temp_folder.h"
@@ -21,9 +22,10 @@
 namespace {
 
 using chronalt::tz::parsePosixTimeZone;
-using chronalt::tz::PosixTimeZone;
 using chronalt::tz::readTzif;
+using chronalt::tz::timeTypeAt;
 using chronalt::tz::toTimeZoneInformation;
+using chronalt::tz::zoneFromRule;
 
 // A rule as the fields that matter: month, weekday, occurrence, h:m:s (and the
 // year for an absolute rule).
@@ -51,8 +53,15 @@ std::u16string nameOf(const char16_t (&field)[32]) {
   return std::u16string(field, n);
 }
 
+// A UTC moment at noon of a day.
+time_t noonUtc(int year, int month, int day) {
+  return static_cast<time_t>(chronalt::rtl::daysFromCivil(year, month, day) * 86400 + 12 * 3600);
+}
+
 struct ZoneCase {
   const char* tz;
+  time_t moment;
+  uint32_t code;
   int32_t bias;
   std::u16string standardName, daylightName;
   int32_t daylightBias;
@@ -61,25 +70,188 @@ struct ZoneCase {
 
 const Rule kNone{0, 0, 0, 0, 0, 0};
 
-// The zones as the system's time zone data (tzdata 2025) has them.
+// The zones as the system's time zone data (tzdata 2025) has them, read at
+// chosen moments: where the zone's rule makes the year's change, its
+// day-in-month form; otherwise the change's date in that year.
 const ZoneCase kZones[] = {
-    {"America/New_York", 300, u"EST", u"EDT", -60, {11, 0, 1, 2, 0, 0}, {3, 0, 2, 2, 0, 0}},
-    {"Europe/Berlin", -60, u"CET", u"CEST", -60, {10, 0, 5, 3, 0, 0}, {3, 0, 5, 2, 0, 0}},
-    {":Europe/Berlin", -60, u"CET", u"CEST", -60, {10, 0, 5, 3, 0, 0}, {3, 0, 5, 2, 0, 0}},
+    {"America/New_York",
+     noonUtc(2026, 7, 1),
+     TIME_ZONE_ID_DAYLIGHT,
+     300,
+     u"EST",
+     u"EDT",
+     -60,
+     {11, 0, 1, 2, 0, 0},
+     {3, 0, 2, 2, 0, 0}},
+    {"Europe/Berlin",
+     noonUtc(2026, 1, 15),
+     TIME_ZONE_ID_STANDARD,
+     -60,
+     u"CET",
+     u"CEST",
+     -60,
+     {10, 0, 5, 3, 0, 0},
+     {3, 0, 5, 2, 0, 0}},
+    {":Europe/Berlin",
+     noonUtc(2026, 1, 15),
+     TIME_ZONE_ID_STANDARD,
+     -60,
+     u"CET",
+     u"CEST",
+     -60,
+     {10, 0, 5, 3, 0, 0},
+     {3, 0, 5, 2, 0, 0}},
     // IST-1GMT0,M10.5.0,M3.5.0/1: given the Windows way round, GMT standard.
-    {"Europe/Dublin", 0, u"GMT", u"IST", -60, {10, 0, 5, 2, 0, 0}, {3, 0, 5, 1, 0, 0}},
-    {"Australia/Sydney", -600, u"AEST", u"AEDT", -60, {4, 0, 1, 3, 0, 0}, {10, 0, 1, 2, 0, 0}},
-    {"Asia/Kolkata", -330, u"IST", u"", 0, kNone, kNone},
-    {"Pacific/Chatham", -765, u"+1245", u"+1345", -60, {4, 0, 1, 3, 45, 0}, {9, 0, 5, 2, 45, 0}},
-    // M3.5.0/-1: the Saturday before the last Sunday, 23:00.
-    {"America/Nuuk", 120, u"-02", u"-01", -60, {10, 0, 5, 0, 0, 0}, {3, 6, 5, 23, 0, 0}},
-    {"America/Godthab", 120, u"-02", u"-01", -60, {10, 0, 5, 0, 0, 0}, {3, 6, 5, 23, 0, 0}},
-    // M3.4.4/26: the Friday after the fourth Thursday, 02:00.
-    {"Asia/Jerusalem", -120, u"IST", u"IDT", -60, {10, 0, 5, 2, 0, 0}, {3, 5, 4, 2, 0, 0}},
-    // M9.1.6/24, M4.1.6/24: the Sunday after the first Saturday, 00:00.
-    {"America/Santiago", 240, u"-04", u"-03", -60, {4, 0, 1, 0, 0, 0}, {9, 0, 1, 0, 0, 0}},
-    {"Asia/Tokyo", -540, u"JST", u"", 0, kNone, kNone},
-    {"Etc/UTC", 0, u"UTC", u"", 0, kNone, kNone},
+    {"Europe/Dublin",
+     noonUtc(2026, 1, 15),
+     TIME_ZONE_ID_STANDARD,
+     0,
+     u"GMT",
+     u"IST",
+     -60,
+     {10, 0, 5, 2, 0, 0},
+     {3, 0, 5, 1, 0, 0}},
+    {"Australia/Sydney",
+     noonUtc(2026, 1, 15),
+     TIME_ZONE_ID_DAYLIGHT,
+     -600,
+     u"AEST",
+     u"AEDT",
+     -60,
+     {4, 0, 1, 3, 0, 0},
+     {10, 0, 1, 2, 0, 0}},
+    {"Asia/Kolkata", noonUtc(2026, 7, 1), TIME_ZONE_ID_UNKNOWN, -330, u"IST", u"", 0, kNone, kNone},
+    {"Pacific/Chatham",
+     noonUtc(2026, 7, 1),
+     TIME_ZONE_ID_STANDARD,
+     -765,
+     u"+1245",
+     u"+1345",
+     -60,
+     {4, 0, 1, 3, 45, 0},
+     {9, 0, 5, 2, 45, 0}},
+    // Half an hour of daylight saving, and two hours.
+    {"Australia/Lord_Howe",
+     noonUtc(2026, 7, 1),
+     TIME_ZONE_ID_STANDARD,
+     -630,
+     u"+1030",
+     u"+11",
+     -30,
+     {4, 0, 1, 2, 0, 0},
+     {10, 0, 1, 2, 0, 0}},
+    {"Antarctica/Troll",
+     noonUtc(2026, 7, 1),
+     TIME_ZONE_ID_DAYLIGHT,
+     0,
+     u"+00",
+     u"+02",
+     -120,
+     {10, 0, 5, 3, 0, 0},
+     {3, 0, 5, 1, 0, 0}},
+    // M3.5.0/-1, the Saturday before the last Sunday at 23:00: in 2029 not
+    // the last Saturday (the 31st) but the 24th.
+    {"America/Nuuk",
+     noonUtc(2030, 7, 1),
+     TIME_ZONE_ID_DAYLIGHT,
+     120,
+     u"-02",
+     u"-01",
+     -60,
+     {10, 0, 5, 0, 0, 0},
+     {3, 6, 30, 23, 0, 0, 2030}},
+    {"America/Godthab",
+     noonUtc(2029, 7, 1),
+     TIME_ZONE_ID_DAYLIGHT,
+     120,
+     u"-02",
+     u"-01",
+     -60,
+     {10, 0, 5, 0, 0, 0},
+     {3, 6, 24, 23, 0, 0, 2029}},
+    // M3.4.4/26, the Friday after the fourth Thursday: 29 March 2030.
+    {"Asia/Jerusalem",
+     noonUtc(2030, 7, 1),
+     TIME_ZONE_ID_DAYLIGHT,
+     -120,
+     u"IST",
+     u"IDT",
+     -60,
+     {10, 0, 5, 2, 0, 0},
+     {3, 5, 29, 2, 0, 0, 2030}},
+    // M9.1.6/24 and M4.1.6/24, the day after the first Saturday: in 2030 the
+    // 8th of September, a week after the first Sunday.
+    {"America/Santiago",
+     noonUtc(2030, 7, 1),
+     TIME_ZONE_ID_STANDARD,
+     240,
+     u"-04",
+     u"-03",
+     -60,
+     {4, 0, 7, 0, 0, 0, 2030},
+     {9, 0, 8, 0, 0, 0, 2030}},
+    // M10.5.4/24, the day after the last Thursday: 1 November 2030.
+    {"Africa/Cairo",
+     noonUtc(2030, 7, 1),
+     TIME_ZONE_ID_DAYLIGHT,
+     -120,
+     u"EET",
+     u"EEST",
+     -60,
+     {11, 5, 1, 0, 0, 0, 2030},
+     {4, 5, 5, 0, 0, 0}},
+    // The footer says +01 all year; the table has +00 around Ramadan.
+    {"Africa/Casablanca",
+     noonUtc(2026, 3, 1),
+     TIME_ZONE_ID_STANDARD,
+     0,
+     u"+00",
+     u"+01",
+     -60,
+     {2, 0, 15, 3, 0, 0, 2026},
+     {3, 0, 22, 2, 0, 0, 2026}},
+    {"Africa/Casablanca",
+     noonUtc(2026, 6, 1),
+     TIME_ZONE_ID_DAYLIGHT,
+     0,
+     u"+00",
+     u"+01",
+     -60,
+     {2, 0, 15, 3, 0, 0, 2026},
+     {3, 0, 22, 2, 0, 0, 2026}},
+    // One change in the year: the other date is 1 January 00:00, the year
+    // beginning in the time the change leaves.
+    {"Europe/Moscow",
+     noonUtc(2011, 6, 1),
+     TIME_ZONE_ID_DAYLIGHT,
+     -180,
+     u"MSK",
+     u"MSK",
+     -60,
+     {1, 6, 1, 0, 0, 0, 2011},
+     {3, 0, 27, 2, 0, 0, 2011}},
+    {"Europe/Moscow",
+     noonUtc(2014, 6, 1),
+     TIME_ZONE_ID_DAYLIGHT,
+     -180,
+     u"MSK",
+     u"MSK",
+     -60,
+     {10, 0, 26, 2, 0, 0, 2014},
+     {1, 3, 1, 0, 0, 0, 2014}},
+    // Three offsets in a year (BST, double summer time, GMT): the two either
+    // side of the nearest change.
+    {"Europe/London",
+     noonUtc(1945, 8, 1),
+     TIME_ZONE_ID_STANDARD,
+     -60,
+     u"BST",
+     u"BDST",
+     -60,
+     {7, 0, 15, 3, 0, 0, 1945},
+     {4, 1, 2, 2, 0, 0, 1945}},
+    {"Asia/Tokyo", noonUtc(2026, 7, 1), TIME_ZONE_ID_UNKNOWN, -540, u"JST", u"", 0, kNone, kNone},
+    {"Etc/UTC", noonUtc(2026, 7, 1), TIME_ZONE_ID_UNKNOWN, 0, u"UTC", u"", 0, kNone, kNone},
 };
 
 void expectRecord(const TIME_ZONE_INFORMATION& info, const ZoneCase& c) {
@@ -92,18 +264,30 @@ void expectRecord(const TIME_ZONE_INFORMATION& info, const ZoneCase& c) {
   EXPECT_EQ(ruleOf(info.DaylightDate), c.daylightDate);
 }
 
-TEST(GetTimeZoneInformation, ReadsRealZonesByName) {
+TEST(TimeZoneRecord, RealZonesAtChosenMoments) {
   for (const auto& c : kZones) {
-    SCOPED_TRACE(c.tz);
+    SCOPED_TRACE(testing::Message() << c.tz << " at " << c.moment);
     ScopedTz tz(c.tz);
+    const auto zone = chronalt::tz::processTimeZone();
+    ASSERT_TRUE(zone);
     TIME_ZONE_INFORMATION info;
     std::memset(&info, 0xAB, sizeof info);
-    const uint32_t code = GetTimeZoneInformation(&info);
+    EXPECT_EQ(toTimeZoneInformation(*zone, c.moment, info), c.code);
     expectRecord(info, c);
-    if (c.daylightDate.month == 0)
-      EXPECT_EQ(code, TIME_ZONE_ID_UNKNOWN);
-    else
-      EXPECT_TRUE(code == TIME_ZONE_ID_STANDARD || code == TIME_ZONE_ID_DAYLIGHT) << code;
+  }
+}
+
+TEST(GetTimeZoneInformation, GivesTheRecordOfTheProcessZoneNow) {
+  for (const char* name : {"America/New_York", "Africa/Casablanca", "Asia/Jerusalem", "UTC0"}) {
+    SCOPED_TRACE(name);
+    ScopedTz tz(name);
+    TIME_ZONE_INFORMATION now;
+    std::memset(&now, 0xAB, sizeof now);
+    const uint32_t code = GetTimeZoneInformation(&now);
+    TIME_ZONE_INFORMATION expected{};
+    EXPECT_EQ(code,
+              toTimeZoneInformation(*chronalt::tz::processTimeZone(), time(nullptr), expected));
+    EXPECT_EQ(std::memcmp(&now, &expected, sizeof now), 0);
   }
 }
 
@@ -200,17 +384,17 @@ TEST(PosixRule, MapsToTheWindowsRecord) {
        u"-01",
        -60,
        {10, 0, 5, 0, 0, 0},
-       {3, 6, 5, 23, 0, 0},
+       {3, 6, 30, 23, 0, 0, 2024},
        TIME_ZONE_ID_STANDARD,
        TIME_ZONE_ID_DAYLIGHT},
-      // Fourth Thursday + 50 h: the fourth Saturday at 02:00.
+      // Fourth Thursday + 50 h: the Saturday after it at 02:00, in 2024.
       {"EET-2EEST,M3.4.4/50,M10.4.4/50",
        -120,
        u"EET",
        u"EEST",
        -60,
-       {10, 6, 4, 2, 0, 0},
-       {3, 6, 4, 2, 0, 0},
+       {10, 6, 26, 2, 0, 0, 2024},
+       {3, 6, 30, 2, 0, 0, 2024},
        TIME_ZONE_ID_STANDARD,
        TIME_ZONE_ID_DAYLIGHT},
       // A daylight offset given explicitly, half an hour on, with seconds.
@@ -250,13 +434,14 @@ TEST(PosixRule, MapsToTheWindowsRecord) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rule);
-    const auto zone = parsePosixTimeZone(c.rule);
-    ASSERT_TRUE(zone);
+    const auto rule = parsePosixTimeZone(c.rule);
+    ASSERT_TRUE(rule);
+    const auto zone = zoneFromRule(*rule);
     TIME_ZONE_INFORMATION info{};
-    EXPECT_EQ(toTimeZoneInformation(*zone, january, info), c.codeInJanuary);
-    expectRecord(info, {c.rule, c.bias, c.standardName, c.daylightName, c.daylightBias,
-                        c.standardDate, c.daylightDate});
-    EXPECT_EQ(toTimeZoneInformation(*zone, july, info), c.codeInJuly);
+    EXPECT_EQ(toTimeZoneInformation(zone, january, info), c.codeInJanuary);
+    expectRecord(info, {c.rule, january, c.codeInJanuary, c.bias, c.standardName, c.daylightName,
+                        c.daylightBias, c.standardDate, c.daylightDate});
+    EXPECT_EQ(toTimeZoneInformation(zone, july, info), c.codeInJuly);
   }
 }
 
@@ -286,33 +471,37 @@ TEST(PosixRule, ReadThroughTzAgreesWithTheSystem) {
   }
 }
 
-TEST(PosixRule, TimesOutsideTheDayMoveTheWeekday) {
-  using chronalt::tz::TransitionRule;
+// A rule without a Windows form (a time outside the day, a day of the year)
+// gives the date of its change in the year read, exactly.
+TEST(PosixRule, ChangeDatesAreExactInTheYearRead) {
   struct Case {
-    int week, weekday;
-    int32_t time;
-    Rule expected;
+    const char* start;
+    int year;
+    Rule daylightDate;
   };
   const Case cases[] = {
-      {5, 0, -3600, {3, 6, 5, 23, 0, 0}},            // the day before the last Sunday
-      {4, 4, 26 * 3600, {3, 5, 4, 2, 0, 0}},         // the day after the fourth Thursday
-      {1, 6, 24 * 3600, {3, 0, 1, 0, 0, 0}},         // first Saturday 24:00
-      {1, 0, -49 * 3600, {3, 4, 1, 23, 0, 0}},       // three days back: Thursday
-      {2, 0, 4 * 86400, {3, 4, 3, 0, 0, 0}},         // four days on: a week on, three back
-      {5, 0, 167 * 3600, {3, 6, 5, 23, 0, 0}},       // almost a week on, still the last
-      {5, 3, -167 * 3600, {3, 3, 4, 1, 0, 0}},       // almost a week back: the week before
-      {1, 2, -167 * 3600, {3, 2, 1, 1, 0, 0}},       // never before the first
-      {4, 1, 7 * 86400 - 1, {3, 0, 5, 23, 59, 59}},  // a second before the next Monday
-      {3, 1, 9000, {3, 1, 3, 2, 30, 0}},             // in the day: unchanged
+      {"M3.5.0/-1", 2029, {3, 6, 24, 23, 0, 0, 2029}},  // not the last Saturday, the 31st
+      {"M3.5.0/-1", 2030, {3, 6, 30, 23, 0, 0, 2030}},
+      {"M3.4.4/26", 2030, {3, 5, 29, 2, 0, 0, 2030}},    // not the fourth Friday, the 22nd
+      {"M9.1.6/24", 2030, {9, 0, 8, 0, 0, 0, 2030}},     // not the first Sunday, the 1st
+      {"M3.1.0/-49", 2030, {2, 4, 28, 23, 0, 0, 2030}},  // back into February
+      {"M3.5.3/167", 2030, {4, 2, 2, 23, 0, 0, 2030}},   // on into April
+      // Next year's change, 167 hours before the first Sunday of January.
+      {"M1.1.0/-167", 2030, {12, 0, 29, 1, 0, 0, 2030}},
+      {"J60", 2028, {3, 3, 1, 2, 0, 0, 2028}},  // 29 February never counts
+      {"59", 2028, {2, 2, 29, 2, 0, 0, 2028}},  // zero-based, 29 February counts
+      {"59", 2030, {3, 5, 1, 2, 0, 0, 2030}},
+      {"M3.2.0/23:59:59", 2030, {3, 0, 2, 23, 59, 59}},  // within the day: the rule itself
   };
   for (const auto& c : cases) {
-    TransitionRule rule;
-    rule.month = 3;
-    rule.week = c.week;
-    rule.weekday = c.weekday;
-    rule.time = c.time;
-    EXPECT_EQ(ruleOf(chronalt::tz::monthWeekDayRecord(rule)), c.expected)
-        << "M3." << c.week << "." << c.weekday << "/" << c.time << "s";
+    const std::string text = std::string("XST-1XDT,") + c.start + ",M10.5.0/3";
+    SCOPED_TRACE(text + " in " + std::to_string(c.year));
+    const auto rule = parsePosixTimeZone(text);
+    ASSERT_TRUE(rule);
+    TIME_ZONE_INFORMATION info{};
+    toTimeZoneInformation(zoneFromRule(*rule), noonUtc(c.year, 7, 1), info);
+    EXPECT_EQ(ruleOf(info.DaylightDate), c.daylightDate);
+    EXPECT_EQ(ruleOf(info.StandardDate), (Rule{10, 0, 5, 3, 0, 0}));
   }
 }
 
@@ -387,12 +576,12 @@ TEST(PosixRule, AnyRuleGivesASoundRecordOrNone) {
         if (pick(2)) rule += "/" + offset(167);
       }
     }
-    const auto zone = parsePosixTimeZone(rule);
-    if (!zone) continue;
+    const auto parsedRule = parsePosixTimeZone(rule);
+    if (!parsedRule) continue;
     ++parsed;
     const time_t moment = 946684800 + static_cast<time_t>(random() % 2000000000u);
     TIME_ZONE_INFORMATION info{};
-    const uint32_t code = toTimeZoneInformation(*zone, moment, info);
+    const uint32_t code = toTimeZoneInformation(zoneFromRule(*parsedRule), moment, info);
     SCOPED_TRACE(rule);
     ASSERT_TRUE(soundRule(info.StandardDate)) << ruleOf(info.StandardDate);
     ASSERT_TRUE(soundRule(info.DaylightDate)) << ruleOf(info.DaylightDate);
@@ -481,30 +670,36 @@ TEST_F(LocalTimeFile, MissingMeansUtcAndDamagedFails) {
   EXPECT_EQ(GetTimeZoneInformation(&info), TIME_ZONE_ID_INVALID);
 }
 
-// A version 1 file (no footer) with the given time types, each
-// {offset, isdst, abbreviation index}, the last transition to the last type.
-std::vector<unsigned char> tzifFile(char version, const std::vector<std::array<int32_t, 3>>& types,
-                                    const std::string& chars, const std::string& footer) {
+struct TypeSpec {
+  int32_t offset;
+  int isDaylight, nameAt;
+};
+struct TransitionSpec {
+  int64_t at;
+  int type;
+};
+
+// A zone file of the given version ('\0' for 1) with the same table in each
+// data block (32-bit and 64-bit moments) and, from version 2 on, the footer.
+std::vector<unsigned char> tzifFile(char version, const std::vector<TransitionSpec>& transitions,
+                                    const std::vector<TypeSpec>& types, const std::string& chars,
+                                    const std::string& footer = "") {
   std::vector<unsigned char> out;
-  auto be32 = [&](uint32_t v) {
-    for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<unsigned char>(v >> s));
+  auto be = [&](uint64_t v, int bytes) {
+    for (int s = (bytes - 1) * 8; s >= 0; s -= 8) out.push_back(static_cast<unsigned char>(v >> s));
   };
   auto block = [&](int timeSize) {
     out.insert(out.end(), {'T', 'Z', 'i', 'f', static_cast<unsigned char>(version)});
     out.insert(out.end(), 15, 0);
-    const uint32_t timecnt = types.size() > 1 ? 1 : 0;
-    for (uint32_t v : {0u, 0u, 0u, timecnt, static_cast<uint32_t>(types.size()),
-                       static_cast<uint32_t>(chars.size())})
-      be32(v);
-    if (timecnt) {
-      out.insert(out.end(), static_cast<size_t>(timeSize - 4), 0);
-      be32(1000000);
-      out.push_back(static_cast<unsigned char>(types.size() - 1));
-    }
+    for (size_t v :
+         {size_t{0}, size_t{0}, size_t{0}, transitions.size(), types.size(), chars.size()})
+      be(v, 4);
+    for (const auto& t : transitions) be(static_cast<uint64_t>(t.at), timeSize);
+    for (const auto& t : transitions) out.push_back(static_cast<unsigned char>(t.type));
     for (const auto& t : types) {
-      be32(static_cast<uint32_t>(t[0]));
-      out.push_back(static_cast<unsigned char>(t[1]));
-      out.push_back(static_cast<unsigned char>(t[2]));
+      be(static_cast<uint32_t>(t.offset), 4);
+      out.push_back(static_cast<unsigned char>(t.isDaylight));
+      out.push_back(static_cast<unsigned char>(t.nameAt));
     }
     out.insert(out.end(), chars.begin(), chars.end());
   };
@@ -521,36 +716,63 @@ std::vector<unsigned char> tzifFile(char version, const std::vector<std::array<i
 TEST(Tzif, WithoutAFooterTheLastTimeTypeHolds) {
   const std::string chars{"LMT\0XST\0", 8};
   for (char version : {'\0', '2', '3'}) {
-    const auto zone = readTzif(tzifFile(version, {{-17762, 0, 0}, {-18000, 0, 4}}, chars, ""));
-    ASSERT_TRUE(zone) << int(version);
-    EXPECT_EQ(zone->standardName, "XST");
-    EXPECT_EQ(zone->standardOffset, -18000);
-    EXPECT_FALSE(zone->hasDaylight);
+    SCOPED_TRACE(int(version));
+    const auto zone =
+        readTzif(tzifFile(version, {{1000000, 1}}, {{-17762, 0, 0}, {-18000, 0, 4}}, chars));
+    ASSERT_TRUE(zone);
+    EXPECT_FALSE(zone->rule);
+    EXPECT_EQ(timeTypeAt(*zone, 999999).name, "LMT");
+    const auto later = timeTypeAt(*zone, 2000000000);
+    EXPECT_EQ(later.name, "XST");
+    EXPECT_EQ(later.offset, -18000);
+    EXPECT_FALSE(later.isDaylight);
   }
-  const auto withFooter =
-      readTzif(tzifFile('2', {{3600, 0, 0}}, {"CET\0", 4}, "CET-1CEST,M3.5.0,M10.5.0/3"));
-  ASSERT_TRUE(withFooter);
-  EXPECT_TRUE(withFooter->hasDaylight);
-  EXPECT_EQ(withFooter->daylightName, "CEST");
+}
+
+// The table governs up to its last transition, the footer's rule from there
+// on, even within one year: here daylight time begins on 1 May 2030 by the
+// table (not on the rule's last Sunday of March) and ends by the rule.
+TEST(Tzif, TableUntilItsEndThenTheFootersRule) {
+  const time_t may2030 = noonUtc(2030, 5, 1) - 12 * 3600;
+  const auto zone = readTzif(tzifFile('2', {{may2030, 1}}, {{3600, 0, 0}, {7200, 1, 4}},
+                                      {"XST\0XDT\0", 8}, "XST-1XDT,M3.5.0,M10.5.0/3"));
+  ASSERT_TRUE(zone);
+  EXPECT_EQ(timeTypeAt(*zone, noonUtc(2030, 4, 15)).name, "XST");
+  EXPECT_EQ(timeTypeAt(*zone, noonUtc(2030, 7, 1)).name, "XDT");
+  TIME_ZONE_INFORMATION info{};
+  EXPECT_EQ(toTimeZoneInformation(*zone, noonUtc(2030, 7, 1), info), TIME_ZONE_ID_DAYLIGHT);
+  EXPECT_EQ(ruleOf(info.DaylightDate), (Rule{5, 3, 1, 1, 0, 0, 2030}));
+  EXPECT_EQ(ruleOf(info.StandardDate), (Rule{10, 0, 5, 3, 0, 0}));
+  EXPECT_EQ(toTimeZoneInformation(*zone, noonUtc(2031, 7, 1), info), TIME_ZONE_ID_DAYLIGHT);
+  EXPECT_EQ(ruleOf(info.DaylightDate), (Rule{3, 0, 5, 2, 0, 0}));
+  EXPECT_EQ(ruleOf(info.StandardDate), (Rule{10, 0, 5, 3, 0, 0}));
 }
 
 TEST(Tzif, RejectsInconsistentFiles) {
   const std::string chars{"XST\0", 4};
-  EXPECT_FALSE(readTzif(tzifFile('\0', {{3600, 0, 4}}, chars, "")));        // name index out
-  EXPECT_FALSE(readTzif(tzifFile('\0', {{3600, 0, 0}}, "XSTX", "")));       // no NUL
-  EXPECT_FALSE(readTzif(tzifFile('\0', {}, chars, "")));                    // no type
-  EXPECT_FALSE(readTzif(tzifFile('2', {{3600, 0, 0}}, chars, "garbage")));  // bad footer
-  EXPECT_FALSE(readTzif(tzifFile('2', {{3600, 0, 0}}, chars, "A\nB")));     // two lines
-  auto noNewline = tzifFile('2', {{3600, 0, 0}}, chars, "XST-1");
+  const std::vector<TypeSpec> oneType{{3600, 0, 0}};
+  EXPECT_FALSE(readTzif(tzifFile('\0', {}, {{3600, 0, 4}}, chars)));        // name index out
+  EXPECT_FALSE(readTzif(tzifFile('\0', {}, oneType, "XSTX")));              // no NUL
+  EXPECT_FALSE(readTzif(tzifFile('\0', {}, {}, chars)));                    // no type
+  EXPECT_FALSE(readTzif(tzifFile('\0', {}, {{3600, 2, 0}}, chars)));        // daylight flag 2
+  EXPECT_FALSE(readTzif(tzifFile('\0', {}, {{93600, 0, 0}}, chars)));       // offset of 26 h
+  EXPECT_FALSE(readTzif(tzifFile('\0', {{5, 1}}, oneType, chars)));         // type index out
+  EXPECT_FALSE(readTzif(tzifFile('2', {{9, 0}, {5, 0}}, oneType, chars)));  // moments descend
+  EXPECT_FALSE(readTzif(tzifFile('2', {{5, 0}, {5, 0}}, oneType, chars)));  // a moment twice
+  EXPECT_FALSE(readTzif(tzifFile('2', {}, oneType, chars, "garbage")));     // bad footer
+  EXPECT_FALSE(readTzif(tzifFile('2', {}, oneType, chars, "A\nB")));        // two lines
+  auto noNewline = tzifFile('2', {}, oneType, chars, "XST-1");
   noNewline.pop_back();
   EXPECT_FALSE(readTzif(noNewline));
-  auto badMagic = tzifFile('\0', {{3600, 0, 0}}, chars, "");
+  auto badMagic = tzifFile('\0', {}, oneType, chars);
   badMagic[0] = 'X';
   EXPECT_FALSE(readTzif(badMagic));
   // Counts far beyond the file.
-  auto huge = tzifFile('2', {{3600, 0, 0}}, chars, "XST-1");
+  auto huge = tzifFile('2', {}, oneType, chars, "XST-1");
   for (int i = 32; i < 44; ++i) huge[static_cast<size_t>(i)] = 0xFF;
   EXPECT_FALSE(readTzif(huge));
+  // The limits themselves are sound.
+  EXPECT_TRUE(readTzif(tzifFile('2', {}, {{93599, 1, 0}, {-89999, 0, 0}}, chars, "")));
 }
 
 // Any truncation or corruption of a real file reads as a zone or as nothing,
