@@ -19,6 +19,7 @@ namespace chronalt::tz {
 using rtl::civilFromDays;
 using rtl::daysFromCivil;
 using rtl::floorDiv;
+using rtl::yearOfSeconds;
 
 namespace {
 
@@ -133,12 +134,6 @@ void setName(char16_t (&field)[32], const std::string& name) {
   }
 }
 
-int64_t localYear(int64_t utc, int32_t offset) {
-  int64_t year = 0, month = 0, day = 0;
-  civilFromDays(floorDiv(utc + offset, 86400), year, month, day);
-  return year;
-}
-
 // The year's changes: those whose wall-clock time, on the clock in force
 // before them, falls in the year. Offsets stay within two days of UTC.
 std::vector<OffsetChange> changesOfYear(const TimeZoneData& zone, int64_t year) {
@@ -146,7 +141,7 @@ std::vector<OffsetChange> changesOfYear(const TimeZoneData& zone, int64_t year) 
   auto changes = offsetChanges(zone, daysFromCivil(year, 1, 1) * 86400 - kMargin,
                                daysFromCivil(year + 1, 1, 1) * 86400 + kMargin);
   std::erase_if(changes, [year](const OffsetChange& change) {
-    return localYear(change.at, change.before.offset) != year;
+    return yearOfSeconds(change.at + change.before.offset) != year;
   });
   return changes;
 }
@@ -227,7 +222,7 @@ uint32_t toTimeZoneInformation(const TimeZoneData& zone, int64_t utcSeconds,
                                TIME_ZONE_INFORMATION& out) {
   out = TIME_ZONE_INFORMATION{};
   const LocalTimeType now = timeTypeAt(zone, utcSeconds);
-  const int64_t year = localYear(utcSeconds, now.offset);
+  const int64_t year = yearOfSeconds(utcSeconds + now.offset);
   const auto changes = changesOfYear(zone, year);
 
   // A year without a change keeps one time: the record has only its bias and

@@ -6,20 +6,13 @@
 
 namespace chronalt::tz {
 
-using rtl::civilFromDays;
-using rtl::floorDiv;
+using rtl::yearOfSeconds;
 
 namespace {
 
 LocalTimeType ruleTimeAt(const PosixTimeZone& rule, int64_t utc) {
   if (daylightInForce(rule, utc)) return {rule.daylightOffset, true, rule.daylightName};
   return {rule.standardOffset, false, rule.standardName};
-}
-
-int64_t utcYearOf(int64_t utc) {
-  int64_t year = 0, month = 0, day = 0;
-  civilFromDays(floorDiv(utc, 86400), year, month, day);
-  return year;
 }
 
 // The moments in (from, to] at which the rule changes between its two times,
@@ -29,7 +22,7 @@ void appendRuleMoments(const PosixTimeZone& rule, int64_t from, int64_t to,
                        std::vector<int64_t>& moments) {
   if (!rule.hasDaylight) return;
   const size_t first = moments.size();
-  for (int64_t year = utcYearOf(from) - 1; year <= utcYearOf(to) + 1; ++year) {
+  for (int64_t year = yearOfSeconds(from) - 1; year <= yearOfSeconds(to) + 1; ++year) {
     for (const int64_t at : {transitionUtc(rule.start, year, rule.standardOffset),
                              transitionUtc(rule.end, year, rule.daylightOffset)}) {
       if (at > from && at <= to) moments.push_back(at);

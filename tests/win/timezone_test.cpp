@@ -9,6 +9,7 @@
 #include <ctime>
 #include <fstream>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -295,9 +296,11 @@ TEST(GetTimeZoneInformation, GivesTheRecordOfTheProcessZoneNow) {
 // give the same UTC offset as the C library's own reading of the zone.
 TEST(GetTimeZoneInformation, ResultCodeAgreesWithTheSystemAllYear) {
   const time_t from = 1767225600;  // 2026-01-01 00:00 UTC
-  for (const auto& c : kZones) {
-    SCOPED_TRACE(c.tz);
-    ScopedTz tz(c.tz);
+  std::set<std::string> names;
+  for (const auto& c : kZones) names.insert(c.tz);
+  for (const auto& name : names) {
+    SCOPED_TRACE(name);
+    ScopedTz tz(name.c_str());
     const auto zone = chronalt::tz::processTimeZone();
     ASSERT_TRUE(zone);
     int mismatches = 0;
