@@ -28,30 +28,42 @@ using chronalt::tz::timeTypeAt;
 using chronalt::tz::toTimeZoneInformation;
 using chronalt::tz::zoneFromRule;
 
-// A rule as the fields that matter: month, weekday, occurrence, h:m:s (and the
-// year for an absolute rule).
-struct Rule {
-  int month, dayOfWeek, day, hour, minute, second, year = 0;
-};
-
-Rule ruleOf(const SYSTEMTIME& st) {
-  return {st.wMonth, st.wDayOfWeek, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wYear};
-}
-
-bool operator==(const Rule& a, const Rule& b) {
-  return a.month == b.month && a.dayOfWeek == b.dayOfWeek && a.day == b.day && a.hour == b.hour &&
-         a.minute == b.minute && a.second == b.second && a.year == b.year;
-}
-
-std::ostream& operator<<(std::ostream& os, const Rule& r) {
-  return os << "{month " << r.month << ", weekday " << r.dayOfWeek << ", day " << r.day << ", "
-            << r.hour << ":" << r.minute << ":" << r.second << ", year " << r.year << "}";
+// A change date as text: "M<month>.<occurrence>.<weekday> hh:mm:ss" for a
+// day-in-month rule, "YYYY-MM-DD/<weekday> hh:mm:ss" for an absolute one,
+// "-" for no change (every field zero).
+std::string dateText(const SYSTEMTIME& st) {
+  static constexpr SYSTEMTIME kNone{};
+  if (std::memcmp(&st, &kNone, sizeof st) == 0) return "-";
+  char text[64];
+  if (st.wYear != 0)
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u/%u %02u:%02u:%02u", st.wYear, st.wMonth,
+                  st.wDay, st.wDayOfWeek, st.wHour, st.wMinute, st.wSecond);
+  else
+    std::snprintf(text, sizeof text, "M%u.%u.%u %02u:%02u:%02u", st.wMonth, st.wDay, st.wDayOfWeek,
+                  st.wHour, st.wMinute, st.wSecond);
+  std::string out = text;
+  if (st.wMilliseconds != 0) out += "." + std::to_string(st.wMilliseconds);
+  return out;
 }
 
 std::u16string nameOf(const char16_t (&field)[32]) {
   size_t n = 0;
   while (n < 32 && field[n] != 0) ++n;
   return std::u16string(field, n);
+}
+
+// The record and its result code as one line: "daylight 300/0/-60 EST/EDT
+// std M11.1.0 02:00:00 dl M3.2.0 02:00:00" (code, Bias, StandardBias,
+// DaylightBias, the names, the standard date, the daylight date).
+std::string describe(uint32_t code, const TIME_ZONE_INFORMATION& info) {
+  const char* const codes[] = {"unknown", "standard", "daylight"};
+  std::string out = code < 3 ? codes[code] : std::to_string(code);
+  out += " " + std::to_string(info.Bias) + "/" + std::to_string(info.StandardBias) + "/" +
+         std::to_string(info.DaylightBias) + " ";
+  for (char16_t c : nameOf(info.StandardName)) out += static_cast<char>(c);
+  out += "/";
+  for (char16_t c : nameOf(info.DaylightName)) out += static_cast<char>(c);
+  return out + " std " + dateText(info.StandardDate) + " dl " + dateText(info.DaylightDate);
 }
 
 // A UTC moment at noon of a day.
@@ -62,208 +74,66 @@ time_t noonUtc(int year, int month, int day) {
 struct ZoneCase {
   const char* tz;
   time_t moment;
-  uint32_t code;
-  int32_t bias;
-  std::u16string standardName, daylightName;
-  int32_t daylightBias;
-  Rule standardDate, daylightDate;
+  const char* record;  // as describe() writes it
 };
-
-const Rule kNone{0, 0, 0, 0, 0, 0};
 
 // The zones as the system's time zone data (tzdata 2025) has them, read at
 // chosen moments: where the zone's rule makes the year's change, its
 // day-in-month form; otherwise the change's date in that year.
 const ZoneCase kZones[] = {
-    {"America/New_York",
-     noonUtc(2026, 7, 1),
-     TIME_ZONE_ID_DAYLIGHT,
-     300,
-     u"EST",
-     u"EDT",
-     -60,
-     {11, 0, 1, 2, 0, 0},
-     {3, 0, 2, 2, 0, 0}},
-    {"Europe/Berlin",
-     noonUtc(2026, 1, 15),
-     TIME_ZONE_ID_STANDARD,
-     -60,
-     u"CET",
-     u"CEST",
-     -60,
-     {10, 0, 5, 3, 0, 0},
-     {3, 0, 5, 2, 0, 0}},
-    {":Europe/Berlin",
-     noonUtc(2026, 1, 15),
-     TIME_ZONE_ID_STANDARD,
-     -60,
-     u"CET",
-     u"CEST",
-     -60,
-     {10, 0, 5, 3, 0, 0},
-     {3, 0, 5, 2, 0, 0}},
+    {"America/New_York", noonUtc(2026, 7, 1),
+     "daylight 300/0/-60 EST/EDT std M11.1.0 02:00:00 dl M3.2.0 02:00:00"},
+    {"Europe/Berlin", noonUtc(2026, 1, 15),
+     "standard -60/0/-60 CET/CEST std M10.5.0 03:00:00 dl M3.5.0 02:00:00"},
+    {":Europe/Berlin", noonUtc(2026, 1, 15),
+     "standard -60/0/-60 CET/CEST std M10.5.0 03:00:00 dl M3.5.0 02:00:00"},
     // IST-1GMT0,M10.5.0,M3.5.0/1: given the Windows way round, GMT standard.
-    {"Europe/Dublin",
-     noonUtc(2026, 1, 15),
-     TIME_ZONE_ID_STANDARD,
-     0,
-     u"GMT",
-     u"IST",
-     -60,
-     {10, 0, 5, 2, 0, 0},
-     {3, 0, 5, 1, 0, 0}},
-    {"Australia/Sydney",
-     noonUtc(2026, 1, 15),
-     TIME_ZONE_ID_DAYLIGHT,
-     -600,
-     u"AEST",
-     u"AEDT",
-     -60,
-     {4, 0, 1, 3, 0, 0},
-     {10, 0, 1, 2, 0, 0}},
-    {"Asia/Kolkata", noonUtc(2026, 7, 1), TIME_ZONE_ID_UNKNOWN, -330, u"IST", u"", 0, kNone, kNone},
-    {"Pacific/Chatham",
-     noonUtc(2026, 7, 1),
-     TIME_ZONE_ID_STANDARD,
-     -765,
-     u"+1245",
-     u"+1345",
-     -60,
-     {4, 0, 1, 3, 45, 0},
-     {9, 0, 5, 2, 45, 0}},
+    {"Europe/Dublin", noonUtc(2026, 1, 15),
+     "standard 0/0/-60 GMT/IST std M10.5.0 02:00:00 dl M3.5.0 01:00:00"},
+    {"Australia/Sydney", noonUtc(2026, 1, 15),
+     "daylight -600/0/-60 AEST/AEDT std M4.1.0 03:00:00 dl M10.1.0 02:00:00"},
+    {"Asia/Kolkata", noonUtc(2026, 7, 1), "unknown -330/0/0 IST/ std - dl -"},
+    {"Pacific/Chatham", noonUtc(2026, 7, 1),
+     "standard -765/0/-60 +1245/+1345 std M4.1.0 03:45:00 dl M9.5.0 02:45:00"},
     // Half an hour of daylight saving, and two hours.
-    {"Australia/Lord_Howe",
-     noonUtc(2026, 7, 1),
-     TIME_ZONE_ID_STANDARD,
-     -630,
-     u"+1030",
-     u"+11",
-     -30,
-     {4, 0, 1, 2, 0, 0},
-     {10, 0, 1, 2, 0, 0}},
-    {"Antarctica/Troll",
-     noonUtc(2026, 7, 1),
-     TIME_ZONE_ID_DAYLIGHT,
-     0,
-     u"+00",
-     u"+02",
-     -120,
-     {10, 0, 5, 3, 0, 0},
-     {3, 0, 5, 1, 0, 0}},
+    {"Australia/Lord_Howe", noonUtc(2026, 7, 1),
+     "standard -630/0/-30 +1030/+11 std M4.1.0 02:00:00 dl M10.1.0 02:00:00"},
+    {"Antarctica/Troll", noonUtc(2026, 7, 1),
+     "daylight 0/0/-120 +00/+02 std M10.5.0 03:00:00 dl M3.5.0 01:00:00"},
     // M3.5.0/-1, the Saturday before the last Sunday at 23:00: in 2029 not
     // the last Saturday (the 31st) but the 24th.
-    {"America/Nuuk",
-     noonUtc(2030, 7, 1),
-     TIME_ZONE_ID_DAYLIGHT,
-     120,
-     u"-02",
-     u"-01",
-     -60,
-     {10, 0, 5, 0, 0, 0},
-     {3, 6, 30, 23, 0, 0, 2030}},
-    {"America/Godthab",
-     noonUtc(2029, 7, 1),
-     TIME_ZONE_ID_DAYLIGHT,
-     120,
-     u"-02",
-     u"-01",
-     -60,
-     {10, 0, 5, 0, 0, 0},
-     {3, 6, 24, 23, 0, 0, 2029}},
+    {"America/Nuuk", noonUtc(2030, 7, 1),
+     "daylight 120/0/-60 -02/-01 std M10.5.0 00:00:00 dl 2030-03-30/6 23:00:00"},
+    {"America/Godthab", noonUtc(2029, 7, 1),
+     "daylight 120/0/-60 -02/-01 std M10.5.0 00:00:00 dl 2029-03-24/6 23:00:00"},
     // M3.4.4/26, the Friday after the fourth Thursday: 29 March 2030.
-    {"Asia/Jerusalem",
-     noonUtc(2030, 7, 1),
-     TIME_ZONE_ID_DAYLIGHT,
-     -120,
-     u"IST",
-     u"IDT",
-     -60,
-     {10, 0, 5, 2, 0, 0},
-     {3, 5, 29, 2, 0, 0, 2030}},
+    {"Asia/Jerusalem", noonUtc(2030, 7, 1),
+     "daylight -120/0/-60 IST/IDT std M10.5.0 02:00:00 dl 2030-03-29/5 02:00:00"},
     // M9.1.6/24 and M4.1.6/24, the day after the first Saturday: in 2030 the
     // 8th of September, a week after the first Sunday.
-    {"America/Santiago",
-     noonUtc(2030, 7, 1),
-     TIME_ZONE_ID_STANDARD,
-     240,
-     u"-04",
-     u"-03",
-     -60,
-     {4, 0, 7, 0, 0, 0, 2030},
-     {9, 0, 8, 0, 0, 0, 2030}},
+    {"America/Santiago", noonUtc(2030, 7, 1),
+     "standard 240/0/-60 -04/-03 std 2030-04-07/0 00:00:00 dl 2030-09-08/0 00:00:00"},
     // M10.5.4/24, the day after the last Thursday: 1 November 2030.
-    {"Africa/Cairo",
-     noonUtc(2030, 7, 1),
-     TIME_ZONE_ID_DAYLIGHT,
-     -120,
-     u"EET",
-     u"EEST",
-     -60,
-     {11, 5, 1, 0, 0, 0, 2030},
-     {4, 5, 5, 0, 0, 0}},
+    {"Africa/Cairo", noonUtc(2030, 7, 1),
+     "daylight -120/0/-60 EET/EEST std 2030-11-01/5 00:00:00 dl M4.5.5 00:00:00"},
     // The footer says +01 all year; the table has +00 around Ramadan.
-    {"Africa/Casablanca",
-     noonUtc(2026, 3, 1),
-     TIME_ZONE_ID_STANDARD,
-     0,
-     u"+00",
-     u"+01",
-     -60,
-     {2, 0, 15, 3, 0, 0, 2026},
-     {3, 0, 22, 2, 0, 0, 2026}},
-    {"Africa/Casablanca",
-     noonUtc(2026, 6, 1),
-     TIME_ZONE_ID_DAYLIGHT,
-     0,
-     u"+00",
-     u"+01",
-     -60,
-     {2, 0, 15, 3, 0, 0, 2026},
-     {3, 0, 22, 2, 0, 0, 2026}},
+    {"Africa/Casablanca", noonUtc(2026, 3, 1),
+     "standard 0/0/-60 +00/+01 std 2026-02-15/0 03:00:00 dl 2026-03-22/0 02:00:00"},
+    {"Africa/Casablanca", noonUtc(2026, 6, 1),
+     "daylight 0/0/-60 +00/+01 std 2026-02-15/0 03:00:00 dl 2026-03-22/0 02:00:00"},
     // One change in the year: the other date is 1 January 00:00, the year
     // beginning in the time the change leaves.
-    {"Europe/Moscow",
-     noonUtc(2011, 6, 1),
-     TIME_ZONE_ID_DAYLIGHT,
-     -180,
-     u"MSK",
-     u"MSK",
-     -60,
-     {1, 6, 1, 0, 0, 0, 2011},
-     {3, 0, 27, 2, 0, 0, 2011}},
-    {"Europe/Moscow",
-     noonUtc(2014, 6, 1),
-     TIME_ZONE_ID_DAYLIGHT,
-     -180,
-     u"MSK",
-     u"MSK",
-     -60,
-     {10, 0, 26, 2, 0, 0, 2014},
-     {1, 3, 1, 0, 0, 0, 2014}},
+    {"Europe/Moscow", noonUtc(2011, 6, 1),
+     "daylight -180/0/-60 MSK/MSK std 2011-01-01/6 00:00:00 dl 2011-03-27/0 02:00:00"},
+    {"Europe/Moscow", noonUtc(2014, 6, 1),
+     "daylight -180/0/-60 MSK/MSK std 2014-10-26/0 02:00:00 dl 2014-01-01/3 00:00:00"},
     // Three offsets in a year (BST, double summer time, GMT): the two either
     // side of the nearest change.
-    {"Europe/London",
-     noonUtc(1945, 8, 1),
-     TIME_ZONE_ID_STANDARD,
-     -60,
-     u"BST",
-     u"BDST",
-     -60,
-     {7, 0, 15, 3, 0, 0, 1945},
-     {4, 1, 2, 2, 0, 0, 1945}},
-    {"Asia/Tokyo", noonUtc(2026, 7, 1), TIME_ZONE_ID_UNKNOWN, -540, u"JST", u"", 0, kNone, kNone},
-    {"Etc/UTC", noonUtc(2026, 7, 1), TIME_ZONE_ID_UNKNOWN, 0, u"UTC", u"", 0, kNone, kNone},
+    {"Europe/London", noonUtc(1945, 8, 1),
+     "standard -60/0/-60 BST/BDST std 1945-07-15/0 03:00:00 dl 1945-04-02/1 02:00:00"},
+    {"Asia/Tokyo", noonUtc(2026, 7, 1), "unknown -540/0/0 JST/ std - dl -"},
+    {"Etc/UTC", noonUtc(2026, 7, 1), "unknown 0/0/0 UTC/ std - dl -"},
 };
-
-void expectRecord(const TIME_ZONE_INFORMATION& info, const ZoneCase& c) {
-  EXPECT_EQ(info.Bias, c.bias);
-  EXPECT_EQ(nameOf(info.StandardName), c.standardName);
-  EXPECT_EQ(nameOf(info.DaylightName), c.daylightName);
-  EXPECT_EQ(info.StandardBias, 0);
-  EXPECT_EQ(info.DaylightBias, c.daylightBias);
-  EXPECT_EQ(ruleOf(info.StandardDate), c.standardDate);
-  EXPECT_EQ(ruleOf(info.DaylightDate), c.daylightDate);
-}
 
 TEST(TimeZoneRecord, RealZonesAtChosenMoments) {
   for (const auto& c : kZones) {
@@ -273,8 +143,8 @@ TEST(TimeZoneRecord, RealZonesAtChosenMoments) {
     ASSERT_TRUE(zone);
     TIME_ZONE_INFORMATION info;
     std::memset(&info, 0xAB, sizeof info);
-    EXPECT_EQ(toTimeZoneInformation(*zone, c.moment, info), c.code);
-    expectRecord(info, c);
+    const uint32_t code = toTimeZoneInformation(*zone, c.moment, info);
+    EXPECT_EQ(describe(code, info), c.record);
   }
 }
 
@@ -321,119 +191,51 @@ TEST(GetTimeZoneInformation, ResultCodeAgreesWithTheSystemAllYear) {
 
 struct RawCase {
   const char* rule;
-  int32_t bias;
-  std::u16string standardName, daylightName;
-  int32_t daylightBias;
-  Rule standardDate, daylightDate;
-  uint32_t codeInJanuary, codeInJuly;
+  const char* recordInJanuary;  // as describe() writes it
+  uint32_t codeInJuly;
 };
 
 // Raw rules, read at fixed moments of 2024 (a leap year).
 TEST(PosixRule, MapsToTheWindowsRecord) {
-  const time_t january = 1705320000;  // 2024-01-15 12:00 UTC
-  const time_t july = 1721044800;     // 2024-07-15 12:00 UTC
+  const time_t january = noonUtc(2024, 1, 15);
+  const time_t july = noonUtc(2024, 7, 15);
   const RawCase cases[] = {
       {"EST5EDT,M3.2.0,M11.1.0",
-       300,
-       u"EST",
-       u"EDT",
-       -60,
-       {11, 0, 1, 2, 0, 0},
-       {3, 0, 2, 2, 0, 0},
-       TIME_ZONE_ID_STANDARD,
-       TIME_ZONE_ID_DAYLIGHT},
+       "standard 300/0/-60 EST/EDT std M11.1.0 02:00:00 dl M3.2.0 02:00:00", TIME_ZONE_ID_DAYLIGHT},
       // Without a rule: the United States' rule and a daylight time one hour on.
-      {"ABC5DEF",
-       300,
-       u"ABC",
-       u"DEF",
-       -60,
-       {11, 0, 1, 2, 0, 0},
-       {3, 0, 2, 2, 0, 0},
-       TIME_ZONE_ID_STANDARD,
+      {"ABC5DEF", "standard 300/0/-60 ABC/DEF std M11.1.0 02:00:00 dl M3.2.0 02:00:00",
        TIME_ZONE_ID_DAYLIGHT},
-      {"<+0530>-5:30", -330, u"+0530", u"", 0, kNone, kNone, TIME_ZONE_ID_UNKNOWN,
-       TIME_ZONE_ID_UNKNOWN},
+      {"<+0530>-5:30", "unknown -330/0/0 +0530/ std - dl -", TIME_ZONE_ID_UNKNOWN},
       {"IST-1GMT0,M10.5.0,M3.5.0/1",
-       0,
-       u"GMT",
-       u"IST",
-       -60,
-       {10, 0, 5, 2, 0, 0},
-       {3, 0, 5, 1, 0, 0},
-       TIME_ZONE_ID_STANDARD,
-       TIME_ZONE_ID_DAYLIGHT},
+       "standard 0/0/-60 GMT/IST std M10.5.0 02:00:00 dl M3.5.0 01:00:00", TIME_ZONE_ID_DAYLIGHT},
       {"AEST-10AEDT,M10.1.0,M4.1.0/3",
-       -600,
-       u"AEST",
-       u"AEDT",
-       -60,
-       {4, 0, 1, 3, 0, 0},
-       {10, 0, 1, 2, 0, 0},
-       TIME_ZONE_ID_DAYLIGHT,
+       "daylight -600/0/-60 AEST/AEDT std M4.1.0 03:00:00 dl M10.1.0 02:00:00",
        TIME_ZONE_ID_STANDARD},
       {"<+1245>-12:45<+1345>,M9.5.0/2:45,M4.1.0/3:45",
-       -765,
-       u"+1245",
-       u"+1345",
-       -60,
-       {4, 0, 1, 3, 45, 0},
-       {9, 0, 5, 2, 45, 0},
-       TIME_ZONE_ID_DAYLIGHT,
+       "daylight -765/0/-60 +1245/+1345 std M4.1.0 03:45:00 dl M9.5.0 02:45:00",
        TIME_ZONE_ID_STANDARD},
       {"<-02>2<-01>,M3.5.0/-1,M10.5.0/0",
-       120,
-       u"-02",
-       u"-01",
-       -60,
-       {10, 0, 5, 0, 0, 0},
-       {3, 6, 30, 23, 0, 0, 2024},
-       TIME_ZONE_ID_STANDARD,
+       "standard 120/0/-60 -02/-01 std M10.5.0 00:00:00 dl 2024-03-30/6 23:00:00",
        TIME_ZONE_ID_DAYLIGHT},
       // Fourth Thursday + 50 h: the Saturday after it at 02:00, in 2024.
       {"EET-2EEST,M3.4.4/50,M10.4.4/50",
-       -120,
-       u"EET",
-       u"EEST",
-       -60,
-       {10, 6, 26, 2, 0, 0, 2024},
-       {3, 6, 30, 2, 0, 0, 2024},
-       TIME_ZONE_ID_STANDARD,
+       "standard -120/0/-60 EET/EEST std 2024-10-26/6 02:00:00 dl 2024-03-30/6 02:00:00",
        TIME_ZONE_ID_DAYLIGHT},
-      // A daylight offset given explicitly, half an hour on, with seconds.
+      // A daylight offset given explicitly, half an hour on.
       {"LHST-10:30LHDT-11,M10.1.0,M4.1.0",
-       -630,
-       u"LHST",
-       u"LHDT",
-       -30,
-       {4, 0, 1, 2, 0, 0},
-       {10, 0, 1, 2, 0, 0},
-       TIME_ZONE_ID_DAYLIGHT,
+       "daylight -630/0/-30 LHST/LHDT std M4.1.0 02:00:00 dl M10.1.0 02:00:00",
        TIME_ZONE_ID_STANDARD},
       // Day-of-year rules: the dates of the year read (2024), as absolute rules.
       // J60 never counts 29 February (1 March); 59 counts it (29 February).
       {"XXX3YYY,J60/2,J300/1:30",
-       180,
-       u"XXX",
-       u"YYY",
-       -60,
-       {10, 0, 27, 1, 30, 0, 2024},
-       {3, 5, 1, 2, 0, 0, 2024},
-       TIME_ZONE_ID_STANDARD,
+       "standard 180/0/-60 XXX/YYY std 2024-10-27/0 01:30:00 dl 2024-03-01/5 02:00:00",
        TIME_ZONE_ID_DAYLIGHT},
       {"XXX3YYY,59/25,300",
-       180,
-       u"XXX",
-       u"YYY",
-       -60,
-       {10, 0, 27, 2, 0, 0, 2024},
-       {3, 5, 1, 1, 0, 0, 2024},
-       TIME_ZONE_ID_STANDARD,
+       "standard 180/0/-60 XXX/YYY std 2024-10-27/0 02:00:00 dl 2024-03-01/5 01:00:00",
        TIME_ZONE_ID_DAYLIGHT},
       // Daylight time all year: one time, the daylight one.
-      {"EST5EDT,0/0,J365/25", 240, u"EDT", u"", 0, kNone, kNone, TIME_ZONE_ID_UNKNOWN,
-       TIME_ZONE_ID_UNKNOWN},
-      {"UTC0", 0, u"UTC", u"", 0, kNone, kNone, TIME_ZONE_ID_UNKNOWN, TIME_ZONE_ID_UNKNOWN},
+      {"EST5EDT,0/0,J365/25", "unknown 240/0/0 EDT/ std - dl -", TIME_ZONE_ID_UNKNOWN},
+      {"UTC0", "unknown 0/0/0 UTC/ std - dl -", TIME_ZONE_ID_UNKNOWN},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rule);
@@ -441,9 +243,8 @@ TEST(PosixRule, MapsToTheWindowsRecord) {
     ASSERT_TRUE(rule);
     const auto zone = zoneFromRule(*rule);
     TIME_ZONE_INFORMATION info{};
-    EXPECT_EQ(toTimeZoneInformation(zone, january, info), c.codeInJanuary);
-    expectRecord(info, {c.rule, january, c.codeInJanuary, c.bias, c.standardName, c.daylightName,
-                        c.daylightBias, c.standardDate, c.daylightDate});
+    const uint32_t code = toTimeZoneInformation(zone, january, info);
+    EXPECT_EQ(describe(code, info), c.recordInJanuary);
     EXPECT_EQ(toTimeZoneInformation(zone, july, info), c.codeInJuly);
   }
 }
@@ -480,21 +281,21 @@ TEST(PosixRule, ChangeDatesAreExactInTheYearRead) {
   struct Case {
     const char* start;
     int year;
-    Rule daylightDate;
+    const char* daylightDate;
   };
   const Case cases[] = {
-      {"M3.5.0/-1", 2029, {3, 6, 24, 23, 0, 0, 2029}},  // not the last Saturday, the 31st
-      {"M3.5.0/-1", 2030, {3, 6, 30, 23, 0, 0, 2030}},
-      {"M3.4.4/26", 2030, {3, 5, 29, 2, 0, 0, 2030}},    // not the fourth Friday, the 22nd
-      {"M9.1.6/24", 2030, {9, 0, 8, 0, 0, 0, 2030}},     // not the first Sunday, the 1st
-      {"M3.1.0/-49", 2030, {2, 4, 28, 23, 0, 0, 2030}},  // back into February
-      {"M3.5.3/167", 2030, {4, 2, 2, 23, 0, 0, 2030}},   // on into April
+      {"M3.5.0/-1", 2029, "2029-03-24/6 23:00:00"},  // not the last Saturday, the 31st
+      {"M3.5.0/-1", 2030, "2030-03-30/6 23:00:00"},
+      {"M3.4.4/26", 2030, "2030-03-29/5 02:00:00"},   // not the fourth Friday, the 22nd
+      {"M9.1.6/24", 2030, "2030-09-08/0 00:00:00"},   // not the first Sunday, the 1st
+      {"M3.1.0/-49", 2030, "2030-02-28/4 23:00:00"},  // back into February
+      {"M3.5.3/167", 2030, "2030-04-02/2 23:00:00"},  // on into April
       // Next year's change, 167 hours before the first Sunday of January.
-      {"M1.1.0/-167", 2030, {12, 0, 29, 1, 0, 0, 2030}},
-      {"J60", 2028, {3, 3, 1, 2, 0, 0, 2028}},  // 29 February never counts
-      {"59", 2028, {2, 2, 29, 2, 0, 0, 2028}},  // zero-based, 29 February counts
-      {"59", 2030, {3, 5, 1, 2, 0, 0, 2030}},
-      {"M3.2.0/23:59:59", 2030, {3, 0, 2, 23, 59, 59}},  // within the day: the rule itself
+      {"M1.1.0/-167", 2030, "2030-12-29/0 01:00:00"},
+      {"J60", 2028, "2028-03-01/3 02:00:00"},  // 29 February never counts
+      {"59", 2028, "2028-02-29/2 02:00:00"},   // zero-based, 29 February counts
+      {"59", 2030, "2030-03-01/5 02:00:00"},
+      {"M3.2.0/23:59:59", 2030, "M3.2.0 23:59:59"},  // within the day: the rule itself
   };
   for (const auto& c : cases) {
     const std::string text = std::string("XST-1XDT,") + c.start + ",M10.5.0/3";
@@ -503,8 +304,8 @@ TEST(PosixRule, ChangeDatesAreExactInTheYearRead) {
     ASSERT_TRUE(rule);
     TIME_ZONE_INFORMATION info{};
     toTimeZoneInformation(zoneFromRule(*rule), noonUtc(c.year, 7, 1), info);
-    EXPECT_EQ(ruleOf(info.DaylightDate), c.daylightDate);
-    EXPECT_EQ(ruleOf(info.StandardDate), (Rule{10, 0, 5, 3, 0, 0}));
+    EXPECT_EQ(dateText(info.DaylightDate), c.daylightDate);
+    EXPECT_EQ(dateText(info.StandardDate), "M10.5.0 03:00:00");
   }
 }
 
@@ -586,8 +387,8 @@ TEST(PosixRule, AnyRuleGivesASoundRecordOrNone) {
     TIME_ZONE_INFORMATION info{};
     const uint32_t code = toTimeZoneInformation(zoneFromRule(*parsedRule), moment, info);
     SCOPED_TRACE(rule);
-    ASSERT_TRUE(soundRule(info.StandardDate)) << ruleOf(info.StandardDate);
-    ASSERT_TRUE(soundRule(info.DaylightDate)) << ruleOf(info.DaylightDate);
+    ASSERT_TRUE(soundRule(info.StandardDate)) << dateText(info.StandardDate);
+    ASSERT_TRUE(soundRule(info.DaylightDate)) << dateText(info.DaylightDate);
     ASSERT_LE(info.DaylightBias, 0);
     ASSERT_EQ(info.StandardBias, 0);
     ASSERT_LE(std::abs(info.Bias), 25 * 60);
@@ -653,9 +454,11 @@ class LocalTimeFile : public testing::Test {
 TEST_F(LocalTimeFile, IsReadWhenTzIsNotSet) {
   chronalt::tz::setLocalTimePath(
       write("localtime", fileBytes("/usr/share/zoneinfo/Europe/Berlin")));
-  TIME_ZONE_INFORMATION info{};
-  EXPECT_NE(GetTimeZoneInformation(&info), TIME_ZONE_ID_INVALID);
-  expectRecord(info, kZones[1]);
+  TIME_ZONE_INFORMATION fromFile{}, byName{};
+  const uint32_t code = GetTimeZoneInformation(&fromFile);
+  EXPECT_NE(code, TIME_ZONE_ID_INVALID);
+  ScopedTz berlin("Europe/Berlin");
+  EXPECT_EQ(describe(code, fromFile), describe(GetTimeZoneInformation(&byName), byName));
 }
 
 TEST_F(LocalTimeFile, MissingMeansUtcAndDamagedFails) {
@@ -743,12 +546,12 @@ TEST(Tzif, TableUntilItsEndThenTheFootersRule) {
   EXPECT_EQ(timeTypeAt(*zone, noonUtc(2030, 4, 15)).name, "XST");
   EXPECT_EQ(timeTypeAt(*zone, noonUtc(2030, 7, 1)).name, "XDT");
   TIME_ZONE_INFORMATION info{};
-  EXPECT_EQ(toTimeZoneInformation(*zone, noonUtc(2030, 7, 1), info), TIME_ZONE_ID_DAYLIGHT);
-  EXPECT_EQ(ruleOf(info.DaylightDate), (Rule{5, 3, 1, 1, 0, 0, 2030}));
-  EXPECT_EQ(ruleOf(info.StandardDate), (Rule{10, 0, 5, 3, 0, 0}));
-  EXPECT_EQ(toTimeZoneInformation(*zone, noonUtc(2031, 7, 1), info), TIME_ZONE_ID_DAYLIGHT);
-  EXPECT_EQ(ruleOf(info.DaylightDate), (Rule{3, 0, 5, 2, 0, 0}));
-  EXPECT_EQ(ruleOf(info.StandardDate), (Rule{10, 0, 5, 3, 0, 0}));
+  uint32_t code = toTimeZoneInformation(*zone, noonUtc(2030, 7, 1), info);
+  EXPECT_EQ(describe(code, info),
+            "daylight -60/0/-60 XST/XDT std M10.5.0 03:00:00 dl 2030-05-01/3 01:00:00");
+  code = toTimeZoneInformation(*zone, noonUtc(2031, 7, 1), info);
+  EXPECT_EQ(describe(code, info),
+            "daylight -60/0/-60 XST/XDT std M10.5.0 03:00:00 dl M3.5.0 02:00:00");
 }
 
 TEST(Tzif, RejectsInconsistentFiles) {
