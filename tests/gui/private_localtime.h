@@ -60,7 +60,9 @@ class PrivateLocalTime {
   bool leave() {
     if (bound_) umount2(kPath, MNT_DETACH);
     bound_ = false;
-    if (unshared_ && setns(original_, CLONE_NEWNS) != 0) return false;
+    // A thread started meanwhile shares this one's file system context, which
+    // a change of mount namespace needs for itself alone: it takes a copy.
+    if (unshared_ && (unshare(CLONE_FS) != 0 || setns(original_, CLONE_NEWNS) != 0)) return false;
     unshared_ = false;
     return true;
   }
