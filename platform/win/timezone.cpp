@@ -146,16 +146,20 @@ std::vector<OffsetChange> changesOfYear(const TimeZoneData& zone, int64_t year) 
   return changes;
 }
 
-// Of the changes that pass the test, the latest at or before the moment, or
-// else the first after it.
+// Of the changes that pass the test, the one nearest to the moment (of two
+// as near, the earlier).
 template <typename Test>
 const OffsetChange* nearestChange(const std::vector<OffsetChange>& changes, int64_t utc,
                                   Test test) {
   const OffsetChange* found = nullptr;
+  int64_t best = INT64_MAX;
   for (const OffsetChange& change : changes) {
-    if (!test(change)) continue;
-    if (change.at > utc) return found != nullptr ? found : &change;
-    found = &change;
+    // Both lie within the year around the moment: the difference cannot overflow.
+    const int64_t distance = change.at > utc ? change.at - utc : utc - change.at;
+    if (test(change) && distance < best) {
+      best = distance;
+      found = &change;
+    }
   }
   return found;
 }
@@ -235,10 +239,12 @@ uint32_t toTimeZoneInformation(const TimeZoneData& zone, int64_t utcSeconds,
     return TIME_ZONE_ID_UNKNOWN;
   }
 
-  // The year's other time is the one across the nearest change. Windows
-  // knows only daylight time ahead of standard time: the larger offset is
-  // daylight time, whatever the data calls it (Dublin's winter GMT and
-  // Casablanca's +00 in Ramadan are the data's "daylight" time, an hour back).
+  // The year's other time is the one across the nearest change (no change
+  // lies between it and the moment). Windows knows only daylight time ahead
+  // of standard time: the larger offset is daylight time, whatever the data
+  // calls it (Dublin's winter GMT and Casablanca's +00 in Ramadan are the
+  // data's "daylight" time, an hour back). A year with more changes than the
+  // record holds gives the nearest change of each kind.
   const LocalTimeType& other = nearest->at <= utcSeconds ? nearest->before : nearest->after;
   const bool inDaylight = now.offset > other.offset;
   const LocalTimeType& standard = inDaylight ? other : now;

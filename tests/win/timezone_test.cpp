@@ -127,8 +127,11 @@ const ZoneCase kZones[] = {
      "daylight -180/0/-60 MSK/MSK std 2011-01-01/6 00:00:00 dl 2011-03-27/0 02:00:00"},
     {"Europe/Moscow", noonUtc(2014, 6, 1),
      "daylight -180/0/-60 MSK/MSK std 2014-10-26/0 02:00:00 dl 2014-01-01/3 00:00:00"},
-    // Three offsets in a year (BST, double summer time, GMT): the two either
-    // side of the nearest change.
+    // More than the record holds: three changes (the nearest of each kind),
+    // three offsets (BST, double summer time, GMT: the two either side of the
+    // nearest change).
+    {"Africa/Casablanca", noonUtc(2029, 12, 20),
+     "daylight 0/0/-60 +00/+01 std 2029-12-30/0 03:00:00 dl 2029-02-18/0 02:00:00"},
     {"Europe/London", noonUtc(1945, 8, 1),
      "standard -60/0/-60 BST/BDST std 1945-07-15/0 03:00:00 dl 1945-04-02/1 02:00:00"},
     {"Asia/Tokyo", noonUtc(2026, 7, 1), "unknown -540/0/0 JST/ std - dl -"},
