@@ -77,6 +77,9 @@ time_t utcNewYear(int year) {
   return timegm(&fields);
 }
 
+// 00:00 on 1 January of the year on the zone's clock, as a UTC moment.
+time_t localNewYear(int year) { return utcNewYear(year) - offsetAt(utcNewYear(year)); }
+
 // The wall-clock time of a moment on a clock at the given offset.
 TDateTime wallClock(time_t t, long offset) {
   const time_t local = t + offset;
@@ -120,8 +123,8 @@ std::vector<LibcChange> libcChangesOf(int year) {
 // side of every change, and the middle of every stretch between changes.
 std::vector<time_t> momentsOf(int year, const std::vector<LibcChange>& changes) {
   std::vector<time_t> moments;
-  const time_t first = utcNewYear(year) - offsetAt(utcNewYear(year)) + 60;
-  const time_t last = utcNewYear(year + 1) - offsetAt(utcNewYear(year + 1)) - 60;
+  const time_t first = localNewYear(year) + 60;
+  const time_t last = localNewYear(year + 1) - 60;
   time_t from = first;
   for (const auto& c : changes) {
     moments.insert(moments.end(), {from + (c.at - from) / 2, c.at - 1, c.at});
@@ -158,7 +161,7 @@ std::string dateFault(int year, const SYSTEMTIME& rule, long from, long into,
   std::vector<TDateTime> expected;
   for (const auto& c : changes)
     if (c.before == from && c.after == into) expected.push_back(wallClock(c.at, c.before));
-  if (expected.empty() && offsetAt(utcNewYear(year) - offsetAt(utcNewYear(year))) == into)
+  if (expected.empty() && offsetAt(localNewYear(year)) == into)
     expected.push_back(EncodeDate(static_cast<uint16_t>(year), 1, 1));
   if (std::find(expected.begin(), expected.end(), date) != expected.end()) return "";
   std::string text =
