@@ -179,15 +179,15 @@ std::string withWholeYear(std::string_view dateFormat) {
   size_t copied = 0;
   for (const Conversion& c : conversions) {
     out.append(dateFormat.substr(copied, c.start - copied));
-    const std::string_view spec = dateFormat.substr(c.start, c.end - c.start);
+    const std::string_view written = dateFormat.substr(c.start, c.end - c.start);
     if (c.kind == 'y' && c.modifier == 0)
-      out.append(spec.substr(0, spec.size() - 1)).push_back('Y');  // flags and width kept
+      out.append(written.substr(0, written.size() - 1)).push_back('Y');  // flags and width kept
     else if (c.kind == 'y' && c.modifier == 'O')
-      out.append("%OC").append(spec);  // the century in the same alternative digits
+      out.append("%OC").append(written);  // the century in the same alternative digits
     else if (c.kind == 'D' && c.modifier == 0)
       out.append("%m/%d/%Y");
     else
-      out.append(spec);  // %Ey, the year of an era, stays as it is
+      out.append(written);  // %Ey, the year of an era, stays as it is
     copied = c.end;
   }
   out.append(dateFormat.substr(copied));
