@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "detect.h"
 #include "storedinterval.h"
 #include "timeservice.h"
 #include "tools.h"
@@ -420,35 +421,41 @@ class Chrony {
   bool changed_ = false;
 };
 
-// The service to manage, from what systemd reports; none (with the exit
-// status) when it cannot be managed here.
+// The service to manage; none (with the exit status) when it cannot be
+// managed here.
 std::optional<TimeService> findTimeService(int& status) {
-  std::vector<std::string> argv = {"systemctl", "show", "--property", kUnitProperties, "--"};
-  for (const KnownUnit& known : kKnownUnits) argv.push_back(known.unit);
-  ToolResult r = captureTool(argv);
-  if (!r.started) {
-    complain("systemctl was not found.");
-    status = kExitToolMissing;
-    return std::nullopt;
+  Detection d = detectTimeService(systemRoot());
+  switch (d.result) {
+    case DetectResult::NoServiceManager:
+      complain(
+          "The time service cannot be managed here: no service manager is running "
+          "(systemd is not the system's init process).");
+      status = kExitNoServiceManager;
+      return std::nullopt;
+    case DetectResult::ToolMissing:
+      complain("systemctl was not found.");
+      status = kExitToolMissing;
+      return std::nullopt;
+    case DetectResult::ToolFailed:
+      complain(d.command + " failed with exit status " + std::to_string(d.exitCode) + ".");
+      status = d.exitCode;
+      return std::nullopt;
+    case DetectResult::NoneInstalled:
+      complain("No time service is installed: neither systemd-timesyncd nor chrony was found.");
+      status = kExitNoTimeService;
+      return std::nullopt;
+    case DetectResult::Found:
+      break;
   }
-  if (r.exitCode != 0) {
-    complain(commandText(argv) + " failed with exit status " + std::to_string(r.exitCode) + ".");
-    status = r.exitCode;
-    return std::nullopt;
-  }
-  std::optional<TimeService> service = chooseTimeService(r.output);
-  if (!service) {
-    complain("No time service is installed: neither systemd-timesyncd nor chrony was found.");
-    status = kExitNoTimeService;
-  } else if (service->kind == ServiceKind::Other) {
-    const char* how = service->use == UnitUse::Active    ? " runs here"
-                      : service->use == UnitUse::Enabled ? " is the time service here"
-                                                         : " is installed here";
-    complain(service->name + how + "; Chronalt manages systemd-timesyncd and chrony.");
+  if (d.service->kind == ServiceKind::Other) {
+    const char* how = d.service->use == UnitUse::Active    ? " runs here"
+                      : d.service->use == UnitUse::Enabled ? " is the time service here"
+                                                           : " is installed here";
+    complain(d.service->name + how + "; Chronalt manages systemd-timesyncd and chrony.");
     status = kExitOtherTimeService;
     return std::nullopt;
   }
-  return service;
+  return d.service;
 }
 
 }  // namespace
@@ -463,18 +470,11 @@ std::optional<Verb> parseVerb(std::string_view text) {
 }
 
 int runVerb(Verb verb) {
-  std::string root = systemRoot();
-  if (!serviceManagerRunning(root)) {
-    complain(
-        "The time service cannot be managed here: no service manager is running "
-        "(systemd is not the system's init process).");
-    return kExitNoServiceManager;
-  }
   int status = 0;
   std::optional<TimeService> service = findTimeService(status);
   if (!service) return status;
   say("Time service: " + service->name + " (" + service->unit + ").");
-  Session session(root, *service);
+  Session session(systemRoot(), *service);
   if (service->kind == ServiceKind::Timesyncd)
     Timesyncd(session).run(verb);
   else
