@@ -14,8 +14,9 @@ const char16_t* const kernel32 = u"kernel32.dll";
 const char* troubleshootingUrl() {
   using namespace chronalt::timesvc;
   const Detection d = detectTimeService(systemRoot());
-  return d.service && d.service->kind == ServiceKind::Chrony ? chronalt::app::kChronyTroubleshootingUrl
-                                                             : chronalt::app::kTroubleshootingUrl;
+  return d.service && d.service->kind == ServiceKind::Chrony
+             ? chronalt::app::kChronyTroubleshootingUrl
+             : chronalt::app::kTroubleshootingUrl;
 }
 
 }  // namespace

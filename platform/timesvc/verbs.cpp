@@ -235,8 +235,8 @@ class Timesyncd {
     } else {
       say("systemd-timesyncd already runs with these settings.");
     }
-    s_.run({"timedatectl", "show-timesync", "-p", "PollIntervalMinUSec", "-p",
-            "PollIntervalMaxUSec"});
+    s_.run(
+        {"timedatectl", "show-timesync", "-p", "PollIntervalMinUSec", "-p", "PollIntervalMaxUSec"});
   }
 
   void resync() {
@@ -255,8 +255,8 @@ class Timesyncd {
     });
     s_.run({"timedatectl", "timesync-status"});
     if (!answered) {
-      s_.fail(kExitNoAnswer, "No time server answered within " +
-                                 std::to_string(kSyncWaitSeconds) + " s.");
+      s_.fail(kExitNoAnswer,
+              "No time server answered within " + std::to_string(kSyncWaitSeconds) + " s.");
       return;
     }
     reportClock();
@@ -401,8 +401,8 @@ class Chrony {
     });
     if (!measured) {
       s_.run({"chronyc", "-n", "sources"});
-      s_.fail(kExitNoAnswer, "No time server answered within " +
-                                 std::to_string(kSyncWaitSeconds) + " s.");
+      s_.fail(kExitNoAnswer,
+              "No time server answered within " + std::to_string(kSyncWaitSeconds) + " s.");
       return;
     }
     // Steps the clock when the offset is too large to slew away soon.
