@@ -355,7 +355,7 @@ TEST_F(Chrony, StepsInOddOrders) {
   ASSERT_EQ(step("stop").status, 0);
   ProcessResult sync = step("resync");
   EXPECT_EQ(sync.status, kExitNotRunning);
-  EXPECT_TRUE(contains(sync.output, "chronyd is not running: start it first"));
+  EXPECT_TRUE(contains(sync.output, "chrony is not running: start it first"));
   EXPECT_EQ(state("is-active", kChrony), "inactive");
 
   ASSERT_EQ(step("unregister").status, 0);
