@@ -51,7 +51,7 @@ archive_uri() {
     awk '/^URIs:/ { for (i = 2; i <= NF; i++) print $i }' /etc/apt/sources.list.d/*.sources 2>/dev/null
     sed -n 's/^deb[[:space:]]\+\(\[[^]]*\][[:space:]]\+\)\{0,1\}\([^[:space:]]\+\).*/\2/p' \
       /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null
-  } | grep -v -- '-security' | head -n 1)
+  } | grep -v -- '-security' | head -n 1 || true)
   [ -n "$uri" ] || die "no Debian archive in the apt sources; set CHRONALT_TESTBED_MIRROR"
   echo "$uri"
 }

@@ -96,7 +96,7 @@ std::optional<TimeService> chooseTimeService(std::string_view showOutput) {
       std::string file = propertyValue(block, "UnitFileState");
       UnitUse use = active == "active" || active == "activating" || active == "reloading"
                         ? UnitUse::Active
-                    : load == "masked"                             ? UnitUse::Masked
+                    : load == "masked"                               ? UnitUse::Masked
                     : file == "enabled" || file == "enabled-runtime" ? UnitUse::Enabled
                                                                      : UnitUse::Installed;
       if (!best || use < best->use || (use == best->use && row < bestRow)) {
@@ -167,10 +167,15 @@ std::optional<int64_t> timeSpanSeconds(std::string_view text) {
     std::string_view name;
     int64_t micros;
   };
-  static constexpr Unit kUnits[] = {
-      {"y", 31557600000000}, {"month", 2629800000000}, {"w", 604800000000}, {"d", 86400000000},
-      {"h", 3600000000},     {"min", 60000000},        {"s", 1000000},      {"ms", 1000},
-      {"us", 1}};
+  static constexpr Unit kUnits[] = {{"y", 31557600000000},
+                                    {"month", 2629800000000},
+                                    {"w", 604800000000},
+                                    {"d", 86400000000},
+                                    {"h", 3600000000},
+                                    {"min", 60000000},
+                                    {"s", 1000000},
+                                    {"ms", 1000},
+                                    {"us", 1}};
   std::istringstream words{std::string(text)};
   std::string word;
   int64_t micros = 0;

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "detect.h"
 #include "storedinterval.h"
 #include "timeservice.h"
 #include "tools.h"
@@ -164,46 +165,86 @@ bool waitUntil(const std::string& what, Ready ready) {
   }
 }
 
-class Timesyncd {
+// The five steps over one service: what they share here, what differs in
+// the service's class.
+class ServiceSteps {
  public:
-  explicit Timesyncd(Session& s) : s_(s) {}
+  explicit ServiceSteps(Session& s) : s_(s) {}
+  virtual ~ServiceSteps() = default;
 
   void run(Verb verb) {
+    const std::string& name = s_.service().name;
     switch (verb) {
       case Verb::Stop:
-        say("Stopping " + s_.service().name + ".");
+        say("Stopping " + name + ".");
         s_.systemctl("stop");
         break;
       case Verb::Unregister:
-        say("Disabling " + s_.service().name + " at boot and removing its Chronalt configuration.");
-        if (s_.systemctl("disable") && s_.syncFile(kTimesyncdDropIn, std::nullopt) && s_.active())
+        say("Disabling " + name + " at boot and removing its Chronalt configuration.");
+        if (s_.systemctl("disable") && syncConfiguration(std::nullopt) && s_.active())
           say("The running service keeps its settings until it next starts.");
         break;
       case Verb::Register:
-        say("Configuring " + s_.service().name + " and enabling it at boot.");
+        say("Configuring " + name + " and enabling it at boot.");
         if (configure() && s_.systemctl("enable") && s_.active())
-          say("The running service reads the configuration when it next starts: "
-              "Start Service restarts it.");
+          say("The running service takes the configuration when it next starts; "
+              "Start Service applies it now.");
         break;
       case Verb::Start:
-        say("Configuring and starting " + s_.service().name + ".");
-        start();
+        say("Configuring and starting " + name + ".");
+        if (!configure()) break;
+        if (!s_.active())
+          s_.systemctl("start");
+        else
+          applyToRunning();
         break;
       case Verb::Resync:
-        resync();
+        say("Synchronising the clock with " + name + " now.");
+        if (!configure()) break;
+        if (!s_.active())
+          s_.fail(kExitNotRunning, name + " is not running: start it first (Start Service).");
+        else
+          resync();
         break;
     }
   }
 
+ protected:
+  // The configuration for `stored` (none: the service's own); whether it
+  // changed. A failure stops the verb.
+  virtual bool syncConfiguration(std::optional<int32_t> stored) = 0;
+  // Start on a running service, configured.
+  virtual void applyToRunning() = 0;
+  // Sync Time on a running service, configured.
+  virtual void resync() = 0;
+
+  void noAnswer() {
+    s_.fail(kExitNoAnswer,
+            "No time server answered within " + std::to_string(kSyncWaitSeconds) + " s.");
+  }
+
+  Session& s_;
+  std::optional<int32_t> stored_;
+  bool changed_ = false;
+
  private:
-  // Brings the drop-in in line with the stored interval; whether it changed.
   bool configure() {
-    changed_ = false;
     stored_ = s_.storedInterval();
+    changed_ = syncConfiguration(stored_);
+    return !s_.failed();
+  }
+};
+
+class Timesyncd : public ServiceSteps {
+ public:
+  using ServiceSteps::ServiceSteps;
+
+ private:
+  bool syncConfiguration(std::optional<int32_t> stored) override {
     std::optional<std::string> text;
-    if (stored_) {
-      TimesyncdPoll poll = timesyncdPoll(*stored_);
-      if (poll.maxSeconds != *stored_)
+    if (stored) {
+      TimesyncdPoll poll = timesyncdPoll(*stored);
+      if (poll.maxSeconds != *stored)
         say("systemd-timesyncd polls no more often than every " +
             std::to_string(kTimesyncdMinPoll) + " s; using " + std::to_string(poll.maxSeconds) +
             " s.");
@@ -211,10 +252,9 @@ class Timesyncd {
           (poll.minSeconds ? std::to_string(*poll.minSeconds) + " s."
                            : "the service's default (" + std::to_string(kTimesyncdDefaultMinPoll) +
                                  " s unless configured otherwise)."));
-      text = timesyncdDropInText(*stored_);
+      text = timesyncdDropInText(*stored);
     }
-    changed_ = s_.syncFile(kTimesyncdDropIn, text);
-    return !s_.failed();
+    return s_.syncFile(kTimesyncdDropIn, text);
   }
 
   // The service's longest poll interval now, as it reports it.
@@ -224,27 +264,19 @@ class Timesyncd {
     return value ? timeSpanSeconds(*value) : std::nullopt;
   }
 
-  void start() {
-    if (!configure()) return;
-    if (!s_.active()) {
-      s_.systemctl("start");
-    } else if (changed_ || (stored_ && runningMaxPoll() != timesyncdPoll(*stored_).maxSeconds)) {
+  // timesyncd reads its configuration only when it starts.
+  void applyToRunning() override {
+    if (changed_ || (stored_ && runningMaxPoll() != timesyncdPoll(*stored_).maxSeconds)) {
       say("systemd-timesyncd runs with other settings; restarting it to apply them.");
       s_.systemctl("restart");
     } else {
       say("systemd-timesyncd already runs with these settings.");
     }
-    s_.run({"timedatectl", "show-timesync", "-p", "PollIntervalMinUSec", "-p",
-            "PollIntervalMaxUSec"});
+    s_.run(
+        {"timedatectl", "show-timesync", "-p", "PollIntervalMinUSec", "-p", "PollIntervalMaxUSec"});
   }
 
-  void resync() {
-    say("Synchronising the clock with systemd-timesyncd now.");
-    if (!configure()) return;
-    if (!s_.active()) {
-      s_.fail(kExitNotRunning, "systemd-timesyncd is not running: start it first (Start Service).");
-      return;
-    }
+  void resync() override {
     // A new start makes it ask a server at once, with the configuration read again.
     if (!s_.systemctl("restart")) return;
     bool answered = waitUntil("an answer from a time server", [&] {
@@ -254,8 +286,7 @@ class Timesyncd {
     });
     s_.run({"timedatectl", "timesync-status"});
     if (!answered) {
-      s_.fail(kExitNoAnswer, "No time server answered within " +
-                                 std::to_string(kSyncWaitSeconds) + " s.");
+      noAnswer();
       return;
     }
     reportClock();
@@ -282,74 +313,38 @@ class Timesyncd {
     else
       say("The system does not report the clock as synchronised yet.");
   }
-
-  Session& s_;
-  std::optional<int32_t> stored_;
-  bool changed_ = false;
 };
 
-class Chrony {
+class Chrony : public ServiceSteps {
  public:
-  explicit Chrony(Session& s) : s_(s) {}
-
-  void run(Verb verb) {
-    switch (verb) {
-      case Verb::Stop:
-        say("Stopping chrony.");
-        s_.systemctl("stop");
-        break;
-      case Verb::Unregister:
-        say("Disabling chrony at boot and removing its Chronalt configuration.");
-        if (s_.systemctl("disable") && syncDropIn(std::nullopt) && s_.active())
-          say("The running chronyd keeps its sources' polling until it next starts.");
-        break;
-      case Verb::Register:
-        say("Configuring chrony and enabling it at boot.");
-        if (configure() && s_.systemctl("enable") && s_.active())
-          say("The running chronyd takes the configuration when it next starts: "
-              "Start Service sets its polling now.");
-        break;
-      case Verb::Start:
-        say("Configuring and starting chrony.");
-        start();
-        break;
-      case Verb::Resync:
-        resync();
-        break;
-    }
-  }
+  using ServiceSteps::ServiceSteps;
 
  private:
-  bool configure() {
-    stored_ = s_.storedInterval();
+  bool syncConfiguration(std::optional<int32_t> stored) override {
     std::optional<std::string> text;
-    if (stored_) {
-      int exponent = chronyPollExponent(*stored_);
+    if (stored) {
+      int exponent = chronyPollExponent(*stored);
       say("chrony polls in powers of two seconds, here from 2^" + std::to_string(kChronyMinPoll) +
           " to 2^" + std::to_string(kChronyMaxPoll) + "; using 2^" + std::to_string(exponent) +
           " = " + std::to_string(1LL << exponent) + " s for every source.");
-      text = chronyDropInText(*stored_);
+      text = chronyDropInText(*stored);
     }
-    changed_ = syncDropIn(text);
-    return !s_.failed();
-  }
-
-  bool syncDropIn(const std::optional<std::string>& text) {
     bool changed = s_.syncFile(chronyDropInPath(s_.service().unit), text);
     // systemd reads a unit's drop-ins again only when told to.
     if (changed) s_.run({"systemctl", "--no-ask-password", "daemon-reload"});
-    return !s_.failed();
+    return changed;
   }
 
   // The stored polling on every source of the running daemon.
   void setSourcesPoll() {
-    std::optional<std::string> list = s_.read({"chronyc", "-n", "-c", "sources", "-a"});
-    if (!list) {
-      s_.run({"chronyc", "-n", "-c", "sources", "-a"});
+    const std::vector<std::string> list = {"chronyc", "-n", "-c", "sources", "-a"};
+    std::optional<std::string> csv = s_.read(list);
+    if (!csv) {
+      s_.run(list);
       return;
     }
     std::string exponent = std::to_string(chronyPollExponent(*stored_));
-    std::vector<std::string> addresses = chronySourceAddresses(*list);
+    std::vector<std::string> addresses = chronySourceAddresses(*csv);
     if (addresses.empty()) say("chronyd has no time sources.");
     for (const std::string& address : addresses)
       if (!s_.run({"chronyc", "minpoll", address, exponent}) ||
@@ -357,11 +352,9 @@ class Chrony {
         return;
   }
 
-  void start() {
-    if (!configure()) return;
-    if (!s_.active()) {
-      s_.systemctl("start");
-    } else if (stored_) {
+  // chronyd takes polling limits while it runs.
+  void applyToRunning() override {
+    if (stored_) {
       say("chronyd is running; setting its sources' polling now.");
       setSourcesPoll();
     } else if (changed_) {
@@ -384,13 +377,7 @@ class Chrony {
     return fields[3];
   }
 
-  void resync() {
-    say("Synchronising the clock with chrony now.");
-    if (!configure()) return;
-    if (!s_.active()) {
-      s_.fail(kExitNotRunning, "chronyd is not running: start it first (Start Service).");
-      return;
-    }
+  void resync() override {
     if (stored_) setSourcesPoll();
     std::optional<std::string> before = referenceTime();
     if (!s_.run({"chronyc", "refresh"}) || !s_.run({"chronyc", "burst", "4/4"})) return;
@@ -400,13 +387,14 @@ class Chrony {
     });
     if (!measured) {
       s_.run({"chronyc", "-n", "sources"});
-      s_.fail(kExitNoAnswer, "No time server answered within " +
-                                 std::to_string(kSyncWaitSeconds) + " s.");
+      noAnswer();
       return;
     }
-    // Steps the clock when the offset is too large to slew away soon.
+    // Steps the clock when the offset is too large to slew away soon; a
+    // refusal is part of the outcome, not a failure of the step.
     say("> chronyc makestep");
     ToolResult step = captureTool({"chronyc", "makestep"});
+    std::fputs(step.output.c_str(), stdout);
     s_.run({"chronyc", "tracking"});
     if (step.started && step.exitCode == 0)
       say("The clock is synchronised.");
@@ -414,41 +402,43 @@ class Chrony {
       say("The clock could not be set: chronyc makestep answered \"" + firstLine(step.output) +
           "\".");
   }
-
-  Session& s_;
-  std::optional<int32_t> stored_;
-  bool changed_ = false;
 };
 
-// The service to manage, from what systemd reports; none (with the exit
-// status) when it cannot be managed here.
+// The service to manage; none (with the exit status) when it cannot be
+// managed here.
 std::optional<TimeService> findTimeService(int& status) {
-  std::vector<std::string> argv = {"systemctl", "show", "--property", kUnitProperties, "--"};
-  for (const KnownUnit& known : kKnownUnits) argv.push_back(known.unit);
-  ToolResult r = captureTool(argv);
-  if (!r.started) {
-    complain("systemctl was not found.");
-    status = kExitToolMissing;
-    return std::nullopt;
+  Detection d = detectTimeService(systemRoot());
+  switch (d.result) {
+    case DetectResult::NoServiceManager:
+      complain(
+          "The time service cannot be managed here: no service manager is running "
+          "(systemd is not the system's init process).");
+      status = kExitNoServiceManager;
+      return std::nullopt;
+    case DetectResult::ToolMissing:
+      complain("systemctl was not found.");
+      status = kExitToolMissing;
+      return std::nullopt;
+    case DetectResult::ToolFailed:
+      complain(d.command + " failed with exit status " + std::to_string(d.exitCode) + ".");
+      status = d.exitCode;
+      return std::nullopt;
+    case DetectResult::NoneInstalled:
+      complain("No time service is installed: neither systemd-timesyncd nor chrony was found.");
+      status = kExitNoTimeService;
+      return std::nullopt;
+    case DetectResult::Found:
+      break;
   }
-  if (r.exitCode != 0) {
-    complain(commandText(argv) + " failed with exit status " + std::to_string(r.exitCode) + ".");
-    status = r.exitCode;
-    return std::nullopt;
-  }
-  std::optional<TimeService> service = chooseTimeService(r.output);
-  if (!service) {
-    complain("No time service is installed: neither systemd-timesyncd nor chrony was found.");
-    status = kExitNoTimeService;
-  } else if (service->kind == ServiceKind::Other) {
-    const char* how = service->use == UnitUse::Active    ? " runs here"
-                      : service->use == UnitUse::Enabled ? " is the time service here"
-                                                         : " is installed here";
-    complain(service->name + how + "; Chronalt manages systemd-timesyncd and chrony.");
+  if (d.service->kind == ServiceKind::Other) {
+    const char* how = d.service->use == UnitUse::Active    ? " runs here"
+                      : d.service->use == UnitUse::Enabled ? " is the time service here"
+                                                           : " is installed here";
+    complain(d.service->name + how + "; Chronalt manages systemd-timesyncd and chrony.");
     status = kExitOtherTimeService;
     return std::nullopt;
   }
-  return service;
+  return d.service;
 }
 
 }  // namespace
@@ -463,18 +453,11 @@ std::optional<Verb> parseVerb(std::string_view text) {
 }
 
 int runVerb(Verb verb) {
-  std::string root = systemRoot();
-  if (!serviceManagerRunning(root)) {
-    complain(
-        "The time service cannot be managed here: no service manager is running "
-        "(systemd is not the system's init process).");
-    return kExitNoServiceManager;
-  }
   int status = 0;
   std::optional<TimeService> service = findTimeService(status);
   if (!service) return status;
   say("Time service: " + service->name + " (" + service->unit + ").");
-  Session session(root, *service);
+  Session session(systemRoot(), *service);
   if (service->kind == ServiceKind::Timesyncd)
     Timesyncd(session).run(verb);
   else

@@ -52,9 +52,8 @@ bool answers(uint16_t port) {
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = htons(port);
   unsigned char packet[48] = {0x1B};
-  if (fd.get() < 0 ||
-      ::sendto(fd.get(), packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&addr),
-               sizeof addr) != sizeof packet)
+  if (fd.get() < 0 || ::sendto(fd.get(), packet, sizeof packet, 0,
+                               reinterpret_cast<sockaddr*>(&addr), sizeof addr) != sizeof packet)
     return false;
   pollfd p{fd.get(), POLLIN, 0};
   return ::poll(&p, 1, 50) == 1 && ::recv(fd.get(), packet, sizeof packet, 0) == sizeof packet &&

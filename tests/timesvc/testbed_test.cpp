@@ -4,19 +4,21 @@
 // whole group; every test starts from the service enabled and running with
 // nothing stored.
 
+#include "testbed.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
 
-#include "testbed.h"
 #include "timeservice.h"
 #include "verbs.h"
 
@@ -186,9 +188,10 @@ struct TimesyncdCase {
 
 TEST_F(Timesyncd, TheStoredIntervalIsTheLongestPollInterval) {
   const TimesyncdCase cases[] = {
-      {604800, 32, 604800}, {20, 20, 20},  // below the default minimum: both
-      {5, 16, 16},                         // below timesyncd's minimum
-      {std::nullopt, 32, 2048},            // nothing stored: the service's defaults
+      {604800, 32, 604800},
+      {20, 20, 20},              // below the default minimum: both
+      {5, 16, 16},               // below timesyncd's minimum
+      {std::nullopt, 32, 2048},  // nothing stored: the service's defaults
   };
   for (const TimesyncdCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c));
@@ -238,8 +241,9 @@ TEST_F(Timesyncd, TheServiceUserReadsTheConfigurationUnderAStrictUmask) {
 
 TEST_F(Timesyncd, AFailedWriteStopsTheStep) {
   bed_->storeInterval(3600);
-  bed_->sh("systemctl stop systemd-timesyncd.service && systemctl disable "
-           "systemd-timesyncd.service && echo in-the-way > /etc/systemd/timesyncd.conf.d");
+  bed_->sh(
+      "systemctl stop systemd-timesyncd.service && systemctl disable "
+      "systemd-timesyncd.service && echo in-the-way > /etc/systemd/timesyncd.conf.d");
   for (const char* verb : {"register", "start", "resync"}) {
     ProcessResult r = step(verb);
     EXPECT_EQ(r.status, kExitWriteFailed) << verb;
@@ -268,7 +272,8 @@ TEST_F(Timesyncd, TheServiceThatRunsIsTheOneNamed) {
       "systemctl stop systemd-timesyncd.service && systemctl start ntpsec.service");
   ProcessResult r = step("start");
   EXPECT_EQ(r.status, kExitOtherTimeService);
-  EXPECT_TRUE(contains(r.output, "ntpsec runs here; Chronalt manages systemd-timesyncd and chrony."));
+  EXPECT_TRUE(
+      contains(r.output, "ntpsec runs here; Chronalt manages systemd-timesyncd and chrony."));
   EXPECT_EQ(state("is-active", kTimesyncd), "inactive");
   // Installed but stopped, it gives way to the enabled one.
   bed_->sh("systemctl stop ntpsec.service");
@@ -294,8 +299,9 @@ class Chrony : public Bed {
     Bed::SetUp();
     if (IsSkipped() || HasFailure()) return;
     bed_->storeInterval(std::nullopt);
-    bed_->sh("rm -f /etc/systemd/system/chrony.service.d/chronalt.conf; systemctl daemon-reload; "
-             "systemctl enable chrony.service && systemctl restart chrony.service");
+    bed_->sh(
+        "rm -f /etc/systemd/system/chrony.service.d/chronalt.conf; systemctl daemon-reload; "
+        "systemctl enable chrony.service && systemctl restart chrony.service");
   }
 
   std::string dropIn() const { return bed_->hostPath(chronyDropInPath(kChrony)); }
@@ -308,7 +314,9 @@ class Chrony : public Bed {
     for (std::string f; std::getline(in, f, ',');) fields.push_back(f);
     return fields.size() > 4 ? std::atoi(fields[4].c_str()) : -1;
   }
-  static int settledPoll(int want) { return settle([] { return poll(); }, want); }
+  static int settledPoll(int want) {
+    return settle([] { return poll(); }, want);
+  }
 };
 
 TEST_F(Chrony, StepsInTheWindowsOrder) {
@@ -348,7 +356,7 @@ TEST_F(Chrony, StepsInOddOrders) {
   ASSERT_EQ(step("stop").status, 0);
   ProcessResult sync = step("resync");
   EXPECT_EQ(sync.status, kExitNotRunning);
-  EXPECT_TRUE(contains(sync.output, "chronyd is not running: start it first"));
+  EXPECT_TRUE(contains(sync.output, "chrony is not running: start it first"));
   EXPECT_EQ(state("is-active", kChrony), "inactive");
 
   ASSERT_EQ(step("unregister").status, 0);

@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PollCase{32, 32, std::nullopt, 6},           // timesyncd's default minimum
                     PollCase{31, 31, 31, 6},                     // below it: both limits
                     PollCase{16, 16, 16, 6}, PollCase{15, 16, 16, 6}, PollCase{1, 16, 16, 6},
-                    PollCase{91, 91, std::nullopt, 7},  // log2 = 6.5, rounded up
+                    PollCase{91, 91, std::nullopt, 7},                   // log2 = 6.5, rounded up
                     PollCase{2147483647, 2147483647, std::nullopt, 24},  // beyond chrony's 2^24
                     PollCase{23726566, 23726566, std::nullopt, 24}));    // log2 = 24.5
 
@@ -70,8 +70,9 @@ TEST(ChronySources, ServersPeersAndUnresolvedButNotReferenceClocks) {
       "#,-,PPS0,0,4,377,1,0.0,0.0,0.0\n"
       "=,+,198.51.100.7,3,10,377,20,0.0,0.0,0.0\n"
       "garbage\n\n^,\n";
-  EXPECT_EQ(chronySourceAddresses(csv), (std::vector<std::string>{"192.0.2.1", "2001:db8::1",
-                                                                  "ID#0000000003", "198.51.100.7"}));
+  EXPECT_EQ(
+      chronySourceAddresses(csv),
+      (std::vector<std::string>{"192.0.2.1", "2001:db8::1", "ID#0000000003", "198.51.100.7"}));
   EXPECT_TRUE(chronySourceAddresses("").empty());
 }
 
@@ -105,46 +106,47 @@ TEST_P(Detection, TheServiceThatRunsThenTheEnabledThenTheInstalled) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Detection,
-    testing::Values(
-        DetectCase{"nothing", kNone, std::nullopt, UnitUse::Installed},
-        DetectCase{"empty", "", std::nullopt, UnitUse::Installed},
-        DetectCase{"installed timesyncd",
-                   show("systemd-timesyncd.service", "loaded", "inactive", "disabled"),
-                   "systemd-timesyncd.service", UnitUse::Installed},
-        DetectCase{"both installed: timesyncd first",
-                   show("systemd-timesyncd.service", "loaded", "inactive", "disabled") +
-                       show("chrony.service", "loaded", "inactive", "disabled"),
-                   "systemd-timesyncd.service", UnitUse::Installed},
-        DetectCase{"the enabled one",
-                   show("systemd-timesyncd.service", "loaded", "inactive", "disabled") +
-                       show("chrony.service", "loaded", "inactive", "enabled"),
-                   "chrony.service", UnitUse::Enabled},
-        DetectCase{"the running one beats the enabled one",
-                   show("systemd-timesyncd.service", "loaded", "inactive", "enabled") +
-                       show("chrony.service", "loaded", "active", "disabled"),
-                   "chrony.service", UnitUse::Active},
-        DetectCase{"another service that runs",
-                   show("systemd-timesyncd.service", "loaded", "inactive", "enabled") +
-                       show("ntpsec.service", "loaded", "active", "enabled"),
-                   "ntpsec.service", UnitUse::Active},
-        DetectCase{"starting counts as running",
-                   show("systemd-timesyncd.service", "loaded", "inactive", "enabled") +
-                       show("chrony.service", "loaded", "activating", "disabled"),
-                   "chrony.service", UnitUse::Active},
-        DetectCase{"a masked one last",
-                   show("systemd-timesyncd.service", "masked", "inactive", "masked") +
-                       show("chrony.service", "loaded", "inactive", "disabled"),
-                   "chrony.service", UnitUse::Installed},
-        DetectCase{"an alias shows its unit once",
-                   show("chrony.service", "loaded", "active", "enabled") +
-                       show("chrony.service", "loaded", "active", "enabled"),
-                   "chrony.service", UnitUse::Active},
-        DetectCase{"an unknown unit is ignored", show("foo.service", "loaded", "active", "enabled"),
-                   std::nullopt, UnitUse::Installed}),
+    testing::Values(DetectCase{"nothing", kNone, std::nullopt, UnitUse::Installed},
+                    DetectCase{"empty", "", std::nullopt, UnitUse::Installed},
+                    DetectCase{"installed timesyncd",
+                               show("systemd-timesyncd.service", "loaded", "inactive", "disabled"),
+                               "systemd-timesyncd.service", UnitUse::Installed},
+                    DetectCase{"both installed: timesyncd first",
+                               show("systemd-timesyncd.service", "loaded", "inactive", "disabled") +
+                                   show("chrony.service", "loaded", "inactive", "disabled"),
+                               "systemd-timesyncd.service", UnitUse::Installed},
+                    DetectCase{"the enabled one",
+                               show("systemd-timesyncd.service", "loaded", "inactive", "disabled") +
+                                   show("chrony.service", "loaded", "inactive", "enabled"),
+                               "chrony.service", UnitUse::Enabled},
+                    DetectCase{"the running one beats the enabled one",
+                               show("systemd-timesyncd.service", "loaded", "inactive", "enabled") +
+                                   show("chrony.service", "loaded", "active", "disabled"),
+                               "chrony.service", UnitUse::Active},
+                    DetectCase{"another service that runs",
+                               show("systemd-timesyncd.service", "loaded", "inactive", "enabled") +
+                                   show("ntpsec.service", "loaded", "active", "enabled"),
+                               "ntpsec.service", UnitUse::Active},
+                    DetectCase{"starting counts as running",
+                               show("systemd-timesyncd.service", "loaded", "inactive", "enabled") +
+                                   show("chrony.service", "loaded", "activating", "disabled"),
+                               "chrony.service", UnitUse::Active},
+                    DetectCase{"a masked one last",
+                               show("systemd-timesyncd.service", "masked", "inactive", "masked") +
+                                   show("chrony.service", "loaded", "inactive", "disabled"),
+                               "chrony.service", UnitUse::Installed},
+                    DetectCase{"an alias shows its unit once",
+                               show("chrony.service", "loaded", "active", "enabled") +
+                                   show("chrony.service", "loaded", "active", "enabled"),
+                               "chrony.service", UnitUse::Active},
+                    DetectCase{"an unknown unit is ignored",
+                               show("foo.service", "loaded", "active", "enabled"), std::nullopt,
+                               UnitUse::Installed}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(Detection, NamesOtherServices) {
-  std::optional<TimeService> s = chooseTimeService(show("openntpd.service", "loaded", "inactive", "enabled"));
+  std::optional<TimeService> s =
+      chooseTimeService(show("openntpd.service", "loaded", "inactive", "enabled"));
   ASSERT_TRUE(s);
   EXPECT_EQ(s->kind, ServiceKind::Other);
   EXPECT_EQ(s->name, "openntpd");
@@ -158,10 +160,19 @@ TEST(PropertyValue, TheNamedOneOnly) {
 
 TEST(TimeSpan, AsSystemdPrintsIt) {
   const std::pair<const char*, std::optional<int64_t>> cases[] = {
-      {"34min 8s", 2048}, {"1w", 604800},     {"1h", 3600},         {"32s", 32},
-      {"0", 0},           {"500ms", 0},       {"1.500s", 1},        {"2d 3h\n", 183600},
-      {"68y 15h 7s", 68 * 31557600LL + 15 * 3600 + 7},           {"", std::nullopt},
-      {"1x", std::nullopt}, {"s", std::nullopt}, {"infinity", std::nullopt},
+      {"34min 8s", 2048},
+      {"1w", 604800},
+      {"1h", 3600},
+      {"32s", 32},
+      {"0", 0},
+      {"500ms", 0},
+      {"1.500s", 1},
+      {"2d 3h\n", 183600},
+      {"68y 15h 7s", 68 * 31557600LL + 15 * 3600 + 7},
+      {"", std::nullopt},
+      {"1x", std::nullopt},
+      {"s", std::nullopt},
+      {"infinity", std::nullopt},
       {"9999999999999y", std::nullopt}};
   for (const auto& [text, seconds] : cases) EXPECT_EQ(timeSpanSeconds(text), seconds) << text;
 }

@@ -24,13 +24,13 @@ static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
 static struct timex state;
 static int loaded;
 
-static int (*real_clock_adjtime(void))(clockid_t, struct timex *) {
-  return (int (*)(clockid_t, struct timex *))dlsym(RTLD_NEXT, "clock_adjtime");
+static int (*real_clock_adjtime(void))(clockid_t, struct timex*) {
+  return (int (*)(clockid_t, struct timex*))dlsym(RTLD_NEXT, "clock_adjtime");
 }
 
 /* Applies the writing modes of `tx` to the private state, then answers
  * with it, as the kernel does. */
-static int private_adjtime(struct timex *tx) {
+static int private_adjtime(struct timex* tx) {
   if (tx == NULL) {
     errno = EFAULT;
     return -1;
@@ -79,22 +79,22 @@ static int private_adjtime(struct timex *tx) {
   return (tx->status & STA_UNSYNC) ? TIME_ERROR : TIME_OK;
 }
 
-int adjtimex(struct timex *tx) { return private_adjtime(tx); }
+int adjtimex(struct timex* tx) { return private_adjtime(tx); }
 
-int ntp_adjtime(struct timex *tx) { return private_adjtime(tx); }
+int ntp_adjtime(struct timex* tx) { return private_adjtime(tx); }
 
-int clock_adjtime(clockid_t clock, struct timex *tx) {
+int clock_adjtime(clockid_t clock, struct timex* tx) {
   if (clock != CLOCK_REALTIME) return real_clock_adjtime()(clock, tx);
   return private_adjtime(tx);
 }
 
-int clock_settime(clockid_t clock, const struct timespec *ts) {
+int clock_settime(clockid_t clock, const struct timespec* ts) {
   (void)clock;
   (void)ts;
   return 0;
 }
 
-int settimeofday(const struct timeval *tv, const struct timezone *tz) {
+int settimeofday(const struct timeval* tv, const struct timezone* tz) {
   (void)tv;
   (void)tz;
   pthread_mutex_lock(&lock);
@@ -103,7 +103,7 @@ int settimeofday(const struct timeval *tv, const struct timezone *tz) {
   return 0;
 }
 
-typedef void *cap_t;
+typedef void* cap_t;
 typedef int cap_value_t;
 enum { kCapSysTime = 25 };
 
@@ -117,15 +117,15 @@ int cap_get_bound(cap_value_t cap) {
   return real(cap);
 }
 
-cap_t cap_from_text(const char *text) {
-  cap_t (*real)(const char *) = (cap_t(*)(const char *))dlsym(RTLD_NEXT, "cap_from_text");
-  char *copy = strdup(text ? text : "");
+cap_t cap_from_text(const char* text) {
+  cap_t (*real)(const char*) = (cap_t(*)(const char*))dlsym(RTLD_NEXT, "cap_from_text");
+  char* copy = strdup(text ? text : "");
   if (copy == NULL || real == NULL) {
     free(copy);
     errno = ENOMEM;
     return NULL;
   }
-  char *at;
+  char* at;
   while ((at = strstr(copy, "cap_sys_time=ep")) != NULL) memset(at, ' ', strlen("cap_sys_time=ep"));
   cap_t caps = real(copy);
   free(copy);
