@@ -66,10 +66,13 @@ echo "127.0.0.1 $server_name" >>"$bed/root/etc/hosts"
 server_pid=$!
 await grep -q "Started working" "$work/server/xinetd.log" || fail "no time server on port 37"
 
-display=:$((100 + RANDOM % 400))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -ac >"$work/xvfb.log" 2>&1 &
+# Xvfb picks a free display itself and writes its number once it accepts
+# clients. Without access control: the window runs as another user.
+exec {display_fd}<> <(:)
+Xvfb -displayfd "$display_fd" -screen 0 1024x768x24 -nolisten tcp -ac >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
-await xdpyinfo -display "$display" || fail "no X server"
+read -r -t 60 -u "$display_fd" number || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
+display=:$number
 export DISPLAY=$display
 
 step "boot"
