@@ -15,7 +15,7 @@ packages=(
   systemd-container debootstrap
   xinetd chrony
   xvfb xauth x11-utils xdotool xclip
-  dpkg-dev file appstream desktop-file-utils libxml2-utils pkexec libpolkit-gobject-1-dev
+  dpkg-dev file appstream desktop-file-utils libxml2-utils pkexec libpolkit-gobject-1-dev lintian
 )
 
 as_root=()

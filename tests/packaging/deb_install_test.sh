@@ -33,6 +33,11 @@ apt-get install --simulate -qq "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.
 
 dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qx './postrm' || fail "no postrm"
 
+# Debian's own checks: no error and no warning. Root runs it as well; the
+# notice about that is not a finding.
+lintian --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || true
+grep -v '^running with root privileges' "$work/lintian.log" | grep -E '^[EW]: ' && fail "lintian"
+
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 expected=(
@@ -47,6 +52,10 @@ expected=(
   usr/share/metainfo/local.chronalt.Chronalt.metainfo.xml
   usr/share/polkit-1/actions/local.chronalt.Chronalt.policy
   usr/share/icons/hicolor/scalable/apps/chronalt.svg
+  usr/share/doc/chronalt/copyright
+  usr/share/doc/chronalt/changelog.gz
+  usr/share/man/man1/chronalt.1.gz
+  usr/share/man/man8/chronalt-timesvc.8.gz
 )
 for size in 16 32 48 64 72 96 128; do
   expected+=("usr/share/icons/hicolor/${size}x${size}/apps/chronalt.png")
