@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Usage: deb_install_test.sh BUILD_DIR PKGLIBDIR BINDIR  (the installed folders)
+# Usage: deb_install_test.sh BUILD_DIR PKGLIBDIR BINDIR  (the package's folders)
 # Packs the build, checks the package's dependencies resolve, unpacks it into a
 # scratch root, checks the installed files, and starts the installed program
 # on a private X server to see its window.
@@ -81,6 +81,13 @@ DESTDIR=$work/staged cmake --install "$build" --prefix /usr/local >"$work/instal
 [ -e "$work/staged$(pkg-config --variable=policydir polkit-gobject-1)/local.chronalt.Chronalt.policy" ] \
   || fail "the polkit action is not where the system's polkit reads actions"
 [ -e "$work/staged/usr/local/bin/chronalt" ] || fail "the prefix was not used"
+# and the launcher and the action name the program where that install put it.
+local_libdir=usr/local/${libdir#usr/}
+grep -qx "exec '/$local_libdir/chronalt' \"\$@\"" "$work/staged/usr/local/bin/chronalt" \
+  || fail "the local install's launcher starts another program"
+grep -q "exec.path\">/$local_libdir/chronalt-privileged<" \
+  "$work/staged$(pkg-config --variable=policydir polkit-gobject-1)/local.chronalt.Chronalt.policy" \
+  || fail "the local install's action names another program"
 # Nothing of the build tree may be baked into the installed files' run paths.
 if readelf -d "$root/$libdir/chronalt" | grep -E 'R(UN)?PATH' | grep -q "$build"; then
   fail "build folder in the run path"
