@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "clocksetter.h"
-#include "privileged.h"
+#include "servicefacts.h"
 
 namespace chronalt::app {
 namespace {
@@ -26,7 +26,7 @@ std::string helperProgram() {
   if (!helperOverride.empty()) return helperOverride;
   // The path polkit's action names: the helper installed beside us.
   return (QCoreApplication::applicationDirPath() + QLatin1Char('/') +
-          QLatin1String(privileged::kHelperName))
+          QLatin1String(shared::kHelperName))
       .toStdString();
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "consolecommand.h"
+#include "servicefacts.h"
 
 namespace chronalt::app {
 
@@ -13,16 +14,16 @@ enum class RepairStep { StopService, Unregister, Register, StartService, Sync };
 struct RepairStepRow {
   RepairStep step;
   const char* button;
-  const char* verb;
+  shared::Verb verb;
 };
 
 // One row per step, top to bottom.
 inline constexpr RepairStepRow kRepairSteps[] = {
-    {RepairStep::StopService, "btnStopService", "stop"},
-    {RepairStep::Unregister, "btnUnregister", "unregister"},
-    {RepairStep::Register, "btnRegister", "register"},
-    {RepairStep::StartService, "btnStartService", "start"},
-    {RepairStep::Sync, "btnSync", "resync"},
+    {RepairStep::StopService, "btnStopService", shared::Verb::Stop},
+    {RepairStep::Unregister, "btnUnregister", shared::Verb::Unregister},
+    {RepairStep::Register, "btnRegister", shared::Verb::Register},
+    {RepairStep::StartService, "btnStartService", shared::Verb::Start},
+    {RepairStep::Sync, "btnSync", shared::Verb::Resync},
 };
 
 // The step's command line: the helper's path, quoted for the console

@@ -12,7 +12,7 @@
 
 #include "consolecommand.h"
 #include "controls.h"
-#include "privileged.h"
+#include "servicefacts.h"
 #include "registry.h"
 #include "sysutils.h"
 
@@ -157,9 +157,9 @@ class TForm1 : public QDialog {
 extern TForm1* Form1;
 
 // Where the time service's poll interval lives.
-using chronalt::privileged::kPollIntervalKey;
-using chronalt::privileged::kPollIntervalValue;
-inline constexpr int32_t kDefaultPollInterval = 604800;
+using chronalt::shared::kDefaultPollInterval;
+using chronalt::shared::kPollIntervalKey;
+using chronalt::shared::kPollIntervalValue;
 
 int32_t ReadRegInteger(HKEY RootKey, const std::string& Key, const std::string& Name);
 void WriteRegInteger(HKEY RootKey, const std::string& Key, const std::string& Name, int32_t Value);

@@ -35,7 +35,7 @@ std::string helperOverride;
 std::string timeServiceHelper() {
   if (!helperOverride.empty()) return helperOverride;
   return (QCoreApplication::applicationDirPath() + QLatin1Char('/') +
-          QLatin1String(privileged::kTimeServiceName))
+          QLatin1String(shared::kTimeServiceName))
       .toStdString();
 }
 
@@ -53,18 +53,19 @@ std::string quoteProgram(const std::string& path) {
 
 std::string repairCommandLine(RepairStep step) {
   for (const RepairStepRow& row : kRepairSteps) {
-    if (row.step == step) return quoteProgram(timeServiceHelper()) + ' ' + row.verb;
+    if (row.step == step) {
+      return quoteProgram(timeServiceHelper()) + ' ' + std::string(shared::verbWord(row.verb));
+    }
   }
   return {};
 }
 
 TConsoleCommand::TSourceFactory repairSource(RepairStep step, const std::string& commandLine) {
   if (connectedHelper() == nullptr) return {};
-  const char* verb = "";
+  std::optional<shared::Verb> helperVerb;
   for (const RepairStepRow& row : kRepairSteps) {
-    if (row.step == step) verb = row.verb;
+    if (row.step == step) helperVerb = row.verb;
   }
-  const std::optional<privileged::Verb> helperVerb = privileged::verbFromName(verb);
   if (!helperVerb) return {};
   // The helper may have gone by the time the run starts: then the window
   // runs the command itself, without the rights.

@@ -13,8 +13,8 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "privileged.h"
 #include "registry.h"
+#include "servicefacts.h"
 #include "spawnsetup.h"
 
 extern char** environ;
@@ -29,7 +29,7 @@ std::string timeServiceProgram() {
   const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
   if (n <= 0 || static_cast<size_t>(n) >= self.size()) return {};
   self.resize(static_cast<size_t>(n));
-  return self.substr(0, self.rfind('/') + 1) + kTimeServiceName;
+  return self.substr(0, self.rfind('/') + 1) + shared::kTimeServiceName;
 }
 
 }  // namespace
@@ -47,8 +47,8 @@ int writePollInterval(int32_t value, std::string& why) {
   try {
     TRegistry reg(KEY_ALL_ACCESS);
     reg.RootKey = HKEY_LOCAL_MACHINE;
-    reg.OpenKey(kPollIntervalKey, true);
-    reg.WriteInteger(kPollIntervalValue, value);
+    reg.OpenKey(shared::kPollIntervalKey, true);
+    reg.WriteInteger(shared::kPollIntervalValue, value);
     return 0;
   } catch (const std::exception& e) {
     why = e.what();
@@ -63,7 +63,7 @@ int VerbProcess::start(Verb verb) {
   if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
   Fd readEnd(fds[0]);
   Fd writeEnd(fds[1]);
-  std::string name = verbName(verb);
+  std::string name(shared::verbWord(verb));
   char* argv[] = {program.data(), name.data(), nullptr};
   SpawnSetup setup;
   setup.nothingToRead();

@@ -1,18 +1,9 @@
 #include "protocol.h"
 
-#include <array>
 #include <vector>
 
 namespace chronalt::privileged {
 namespace {
-
-constexpr std::array<std::pair<Verb, const char*>, 5> kVerbs = {{
-    {Verb::Stop, "stop"},
-    {Verb::Unregister, "unregister"},
-    {Verb::Register, "register"},
-    {Verb::Start, "start"},
-    {Verb::Resync, "resync"},
-}};
 
 // The fields of a line: single blanks between them, printable ASCII only.
 std::optional<std::vector<std::string_view>> fieldsOf(std::string_view line, std::string& reason) {
@@ -131,20 +122,6 @@ std::optional<Reply> parseReplyHeader(std::string_view line, std::string& reason
 
 }  // namespace
 
-const char* verbName(Verb verb) {
-  for (const auto& [v, name] : kVerbs) {
-    if (v == verb) return name;
-  }
-  return "";
-}
-
-std::optional<Verb> verbFromName(std::string_view name) {
-  for (const auto& [v, text] : kVerbs) {
-    if (name == text) return v;
-  }
-  return std::nullopt;
-}
-
 std::optional<Request> parseRequest(std::string_view line, std::string& reason) {
   const auto fields = fieldsOf(line, reason);
   if (!fields) return std::nullopt;
@@ -172,7 +149,7 @@ std::optional<Request> parseRequest(std::string_view line, std::string& reason) 
     request.kind = RequestKind::WriteInterval;
     request.interval = static_cast<int32_t>(*value);
   } else if (f[0] == "verb" && f.size() == 3) {
-    const auto verb = verbFromName(f[2]);
+    const auto verb = shared::verbFromWord(f[2]);
     if (!id || !verb) {
       reason = "\"verb\" with an id out of range or an unknown verb";
       return std::nullopt;
@@ -202,7 +179,7 @@ std::string encodeRequest(const Request& request) {
     case RequestKind::WriteInterval:
       return "interval " + id + ' ' + std::to_string(request.interval) + '\n';
     case RequestKind::RunVerb:
-      return "verb " + id + ' ' + verbName(request.verb) + '\n';
+      return "verb " + id + ' ' + std::string(shared::verbWord(request.verb)) + '\n';
     case RequestKind::Cancel:
       return "cancel " + id + '\n';
   }

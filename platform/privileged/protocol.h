@@ -29,6 +29,8 @@
 #include <string>
 #include <string_view>
 
+#include "servicefacts.h"
+
 namespace chronalt::privileged {
 
 inline constexpr int kProtocolVersion = 1;
@@ -40,10 +42,7 @@ inline constexpr size_t kMaxOutputChunk = 65536;
 inline constexpr int32_t kMaxErrno = 4095;
 inline constexpr int32_t kMaxExitStatus = 255;
 
-// The time-service verbs, by their program's command-line names.
-enum class Verb { Stop, Unregister, Register, Start, Resync };
-const char* verbName(Verb verb);
-std::optional<Verb> verbFromName(std::string_view name);
+using shared::Verb;
 
 enum class RequestKind { SetClock, WriteInterval, RunVerb, Cancel };
 

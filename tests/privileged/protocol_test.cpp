@@ -184,8 +184,8 @@ TEST(Protocol, BadRepliesAreRejected) {
 
 TEST(Protocol, VerbNamesAreTheTimeServiceProgramsOwn) {
   for (const Verb v : {Verb::Stop, Verb::Unregister, Verb::Register, Verb::Start, Verb::Resync})
-    EXPECT_EQ(verbFromName(verbName(v)), v);
-  EXPECT_FALSE(verbFromName(""));
+    EXPECT_EQ(shared::verbFromWord(shared::verbWord(v)), v);
+  EXPECT_FALSE(shared::verbFromWord(""));
 }
 
 }  // namespace
