@@ -8,11 +8,7 @@
 #include <string>
 #include <vector>
 
-using HMODULE = void*;
-using HANDLE = void*;
-using HWND = void*;
-using BOOL = int;
-using FARPROC = void (*)();
+#include "wintypes.h"
 
 constexpr int SW_SHOWNORMAL = 1;
 
