@@ -71,7 +71,7 @@ class ChildProcess : public OutputSource {
   bool start(uint32_t& exitCode) override {
     output_.open();
     input_.open();
-    std::vector<std::string> args = splitCommandLine(commandLine_);
+    std::vector<std::string> args = commandline::splitCommandLine(commandLine_);
     if (args.empty()) {
       exitCode = 127;
       return false;

@@ -45,9 +45,6 @@ namespace chronalt::shell {
 // list); the first whose program is on PATH is started.
 std::vector<std::vector<std::string>> dateTimeSettingsCandidates(const std::string& desktops);
 
-// The words of a command line, split at blanks outside double quotes.
-std::vector<std::string> splitCommandLine(const std::string& commandLine);
-
 // The full path of a program found on PATH (or as given when it holds a
 // slash and is executable); empty when there is none.
 std::string findProgram(const std::string& program);

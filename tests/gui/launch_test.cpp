@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "MakerPages.h"
+#include "commandline.h"
 #include "scoped_env.h"
 #include "shell.h"
 #include "window_fixture.h"
@@ -203,7 +204,7 @@ TEST_F(LaunchTest, ChangeReallyStartsTheProgramDetached) {
 }
 
 TEST(ShellStandIns, CommandLinesSplitWithoutAShell) {
-  using shell::splitCommandLine;
+  using commandline::splitCommandLine;
   EXPECT_EQ(
       splitCommandLine("rundll32.exe shell32.dll,Control_RunDLL Timedate.cpl"),
       (std::vector<std::string>{"rundll32.exe", "shell32.dll,Control_RunDLL", "Timedate.cpl"}));

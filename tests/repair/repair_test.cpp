@@ -310,7 +310,7 @@ TEST(RepairCommandLines, ProgramPathSurvivesTheConsoleCommandsSplitting) {
     app::setTimeServiceHelper(helper);
     for (const app::RepairStepRow& row : kRepairSteps) {
       const std::string line = repairCommandLine(row.step);
-      EXPECT_EQ(console::splitCommandLine(line),
+      EXPECT_EQ(commandline::splitCommandLine(line),
                 (std::vector<std::string>{helper, std::string(shared::verbWord(row.verb))}))
           << line;
     }
