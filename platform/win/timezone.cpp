@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "civildays.h"
@@ -78,9 +79,9 @@ std::optional<std::string> zoneFilePath(std::string_view name) {
 
 }  // namespace
 
-void setLocalTimePath(const std::string& path) {
+std::string setLocalTimePath(const std::string& path) {
   std::lock_guard lock(localTimeMutex);
-  localTimePath = path.empty() ? kDefaultLocalTime : path;
+  return std::exchange(localTimePath, path.empty() ? kDefaultLocalTime : path);
 }
 
 std::optional<TimeZoneData> processTimeZone() {

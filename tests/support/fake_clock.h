@@ -17,4 +17,14 @@ void failClockSetWith(int err);
 // True when the process's clock_settime is the fake (the interposition took).
 bool fakeClockActive();
 
+// A fake clock that has recorded nothing and fails nothing, for one scope;
+// the next test finds it so too.
+class ScopedFakeClock {
+ public:
+  ScopedFakeClock() { resetFakeClock(); }
+  ~ScopedFakeClock() { resetFakeClock(); }
+  ScopedFakeClock(const ScopedFakeClock&) = delete;
+  ScopedFakeClock& operator=(const ScopedFakeClock&) = delete;
+};
+
 }  // namespace chronalt::test
