@@ -28,6 +28,7 @@
 #include "no_permission_override.h"
 #include "qtmessagehost.h"
 #include "scoped_env.h"
+#include "scoped_seam.h"
 #include "sound.h"
 #include "temp_folder.h"
 #include "window_fixture.h"
@@ -79,18 +80,12 @@ class ElevationTest : public WindowTest {
     setenv("CHRONALT_TIMESVC_ROOT", (work / "root").c_str(), 1);
     setenv("CHRONALT_FAKE_CLOCK_RECORD", (work / "clock").c_str(), 1);
     setenv("FAKE_DIR", work.c_str(), 1);
-    netclock::setDefaultTimeServer(u"127.0.0.1");
-    previousPlayer_ = sound::setPlayer([](const std::string&) { return 1; });
     createForm();
     form->show();
   }
 
   void TearDown() override {
     elevation_.reset();
-    app::setPrivilegedHelperProgram({});
-    app::setTimeServiceHelper({});
-    sound::setPlayer(previousPlayer_);
-    netclock::setDefaultTimeServer(u"" CHRONALT_DEFAULT_TIME_SERVER);
     WindowTest::TearDown();
   }
 
@@ -146,9 +141,12 @@ class ElevationTest : public WindowTest {
   ScopedEnv timesvcRoot_{"CHRONALT_TIMESVC_ROOT"};
   ScopedEnv clockRecord_{"CHRONALT_FAKE_CLOCK_RECORD"};
   ScopedEnv fakeDir_{"FAKE_DIR"};
+  ScopedSeam timeServiceHelper_{app::setTimeServiceHelper, std::string()};
+  ScopedSeam privilegedHelper_{app::setPrivilegedHelperProgram, std::string()};
+  ScopedSeam server_{netclock::setDefaultTimeServer, u"127.0.0.1"};
+  ScopedSeam player_{sound::setPlayer, [](const std::string&) { return 1; }};
   QtMessageHost host_;
   std::optional<app::Elevation> elevation_;
-  sound::Player previousPlayer_;
 };
 
 TEST_F(ElevationTest, DeclinedDismissedOrWithoutPkexecEachActFailsWithItsOwnMessage) {
