@@ -13,37 +13,17 @@ extern "C" {
 #include <cerrno>
 #include <cstdint>
 #include <mutex>
-#include <system_error>
 #include <vector>
 
 #include "commandline.h"
 #include "spawnsetup.h"
+#include "syserror.h"
+#include "uniquefd.h"
 
 extern char** environ;
 
 namespace chronalt::console {
 namespace {
-
-[[noreturn]] void throwErrno(const char* what) {
-  throw std::system_error(errno, std::generic_category(), what);
-}
-
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { reset(); }
-  int get() const { return fd_; }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_ = -1;
-};
 
 struct Pipe {
   void open() {

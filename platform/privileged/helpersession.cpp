@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "fdutil.h"
+#include "fileio.h"
 #include "helperacts.h"
 #include "protocol.h"
 

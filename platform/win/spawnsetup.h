@@ -1,8 +1,8 @@
 #pragma once
-// How the project starts a child process (posix_spawn): in a session of its
-// own (no controlling terminal, one process group to end it by), signals
-// unblocked and at their defaults whatever the caller had, and no descriptor
-// of ours beyond the three standard ones it is given.
+// How the project starts a child process (posix_spawn): as a rule in a
+// session of its own (no controlling terminal, one process group to end it
+// by), signals unblocked and at their defaults whatever the caller had, and
+// no descriptor of ours beyond the three standard ones it is given.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -16,7 +16,11 @@ namespace chronalt {
 
 class SpawnSetup {
  public:
-  SpawnSetup() {
+  // Own: a session of its own. Shared: the caller's session and process
+  // group, for a tool that must end when its caller's group is ended.
+  enum class Session { Own, Shared };
+
+  explicit SpawnSetup(Session session = Session::Own) {
     posix_spawn_file_actions_init(&actions_);
     posix_spawnattr_init(&attr_);
     sigset_t none;
@@ -25,8 +29,9 @@ class SpawnSetup {
     sigfillset(&all);
     posix_spawnattr_setsigmask(&attr_, &none);
     posix_spawnattr_setsigdefault(&attr_, &all);
-    posix_spawnattr_setflags(&attr_,
-                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (session == Session::Own) flags |= POSIX_SPAWN_SETSID;
+    posix_spawnattr_setflags(&attr_, flags);
   }
   ~SpawnSetup() {
     posix_spawnattr_destroy(&attr_);
