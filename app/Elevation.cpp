@@ -1,4 +1,4 @@
-#include "Elevation.h"
+#include "app/Elevation.h"
 
 #include <unistd.h>
 
@@ -7,8 +7,8 @@
 #include <optional>
 #include <utility>
 
-#include "clocksetter.h"
-#include "servicefacts.h"
+#include "platform/shared/servicefacts.h"
+#include "platform/win/clocksetter.h"
 
 namespace chronalt::app {
 namespace {

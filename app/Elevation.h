@@ -14,7 +14,7 @@
 
 #include <string>
 
-#include "helperclient.h"
+#include "platform/privileged/helperclient.h"
 
 namespace chronalt::app {
 

@@ -1,4 +1,4 @@
-#include "LogCategories.h"
+#include "app/LogCategories.h"
 
 Q_LOGGING_CATEGORY(lcSync, "chronalt.sync", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcStore, "chronalt.store", QtWarningMsg)

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "consolecommand.h"
-#include "servicefacts.h"
+#include "platform/consolecommand/consolecommand.h"
+#include "platform/shared/servicefacts.h"
 
 namespace chronalt::app {
 

@@ -1,15 +1,15 @@
-#include "Unit1.h"
+#include "app/Unit1.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QSignalBlocker>
 
-#include "Artwork.h"
-#include "MakerPages.h"
-#include "designfont.h"
-#include "messages.h"
-#include "netclock.h"
-#include "winTZinfo.h"
+#include "app/Artwork.h"
+#include "app/MakerPages.h"
+#include "netclock/netclock.h"
+#include "platform/forms/designfont.h"
+#include "platform/forms/messages.h"
+#include "tzinfo/winTZinfo.h"
 
 using chronalt::forms::Edit;
 using chronalt::forms::guarded;

@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <string>
 
-#include "consolecommand.h"
-#include "controls.h"
-#include "servicefacts.h"
-#include "registry.h"
-#include "sysutils.h"
+#include "platform/consolecommand/consolecommand.h"
+#include "platform/forms/controls.h"
+#include "platform/rtl/sysutils.h"
+#include "platform/shared/servicefacts.h"
+#include "platform/win/registry.h"
 
 class TNetClock;
 

@@ -5,9 +5,9 @@
 #include <limits>
 #include <optional>
 
-#include "LogCategories.h"
-#include "Unit1.h"
-#include "strtoint.h"
+#include "app/LogCategories.h"
+#include "app/Unit1.h"
+#include "platform/forms/strtoint.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Launches: the desktop's date and time settings (the Date and Time control
 // panel's stand-in) and the maker's web pages.
 
-#include "LogCategories.h"
-#include "MakerPages.h"
-#include "Unit1.h"
-#include "detect.h"
-#include "shell.h"
+#include "app/LogCategories.h"
+#include "app/MakerPages.h"
+#include "app/Unit1.h"
+#include "platform/timesvc/detect.h"
+#include "platform/win/shell.h"
 
 namespace {
 

@@ -10,17 +10,17 @@
 #include <optional>
 #include <utility>
 
-#include "Elevation.h"
-#include "RepairSteps.h"
-#include "Unit1.h"
-#include "childprocess.h"
-#include "consolecommand.h"
-#include "fileutils.h"
-#include "memolines.h"
-#include "screencursor.h"
-#include "sound.h"
-#include "verbsource.h"
-#include "windowsdir.h"
+#include "app/Elevation.h"
+#include "app/RepairSteps.h"
+#include "app/Unit1.h"
+#include "platform/consolecommand/childprocess.h"
+#include "platform/consolecommand/consolecommand.h"
+#include "platform/forms/memolines.h"
+#include "platform/forms/screencursor.h"
+#include "platform/privileged/verbsource.h"
+#include "platform/win/fileutils.h"
+#include "platform/win/sound.h"
+#include "platform/win/windowsdir.h"
 
 using chronalt::forms::crArrow;
 using chronalt::forms::crDefault;

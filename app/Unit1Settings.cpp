@@ -2,8 +2,8 @@
 
 #include <QString>
 
-#include "Unit1.h"
-#include "winTZinfo.h"
+#include "app/Unit1.h"
+#include "tzinfo/winTZinfo.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The poll interval store: the time service's SpecialPollInterval in the
 // system hive. A registry wrapper lives for one read or write only.
 
-#include "Elevation.h"
-#include "LogCategories.h"
-#include "Unit1.h"
-#include "messages.h"
+#include "app/Elevation.h"
+#include "app/LogCategories.h"
+#include "app/Unit1.h"
+#include "platform/forms/messages.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <exception>
 
-#include "LogCategories.h"
-#include "Unit1.h"
-#include "netclock.h"
+#include "app/LogCategories.h"
+#include "app/Unit1.h"
+#include "netclock/netclock.h"
 
 namespace {
 

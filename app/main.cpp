@@ -4,12 +4,12 @@
 #include <clocale>
 #include <memory>
 
-#include "Artwork.h"
-#include "Elevation.h"
-#include "Unit1.h"
-#include "enginebinding.h"
-#include "messages.h"
-#include "qtmessagehost.h"
+#include "app/Artwork.h"
+#include "app/Elevation.h"
+#include "app/Unit1.h"
+#include "netclock/enginebinding.h"
+#include "platform/forms/messages.h"
+#include "platform/msgqueue/qt/qtmessagehost.h"
 
 int main(int argc, char** argv) {
   // The date and time texts follow the user's locale.

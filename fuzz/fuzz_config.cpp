@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "configtext.h"
+#include "netclock/engine/configtext.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace netclockengine;

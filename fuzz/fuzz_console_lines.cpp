@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lineassembler.h"
+#include "platform/consolecommand/lineassembler.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "netclockclient.h"
-#include "timereply.h"
+#include "netclock/engine/netclockclient.h"
+#include "netclock/engine/timereply.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "hivetext.h"
+#include "platform/win/hivetext.h"
 
 namespace {
 constexpr std::string_view kKey = "System\\ControlSet001\\Services\\W32Time\\TimeProviders\\NTPClient";

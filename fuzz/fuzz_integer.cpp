@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "strtoint.h"
+#include "platform/forms/strtoint.h"
 
 namespace {
 

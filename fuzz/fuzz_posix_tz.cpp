@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "posixtz.h"
-#include "timezone.h"
+#include "platform/win/posixtz.h"
+#include "platform/win/timezone.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace chronalt::tz;

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "protocol.h"
+#include "platform/privileged/protocol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace chronalt::privileged;

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <span>
 
-#include "timezone.h"
-#include "tzif.h"
+#include "platform/win/timezone.h"
+#include "platform/win/tzif.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace chronalt::tz;

@@ -1,4 +1,4 @@
-#include "enginebinding.h"
+#include "netclock/enginebinding.h"
 
 #include <dlfcn.h>
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "netclockengine.h"
+#include "netclock/engine/netclockengine.h"
 
 namespace chronalt::netclock {
 

@@ -1,10 +1,10 @@
-#include "netclock.h"
+#include "netclock/netclock.h"
 
 #include <QLoggingCategory>
 #include <mutex>
 #include <utility>
 
-#include "enginebinding.h"
+#include "netclock/enginebinding.h"
 
 namespace engine = chronalt::netclock::engine;
 

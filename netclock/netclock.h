@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "netcomponent.h"
+#include "netclock/netcomponent.h"
 
 // The exception class the component raises; it adds nothing.
 class ENetClock : public ENetComponent {

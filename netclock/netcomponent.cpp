@@ -1,4 +1,4 @@
-#include "netcomponent.h"
+#include "netclock/netcomponent.h"
 
 ENetComponent::ENetComponent(int32_t err, const std::string& desc)
     : Exception(IntToStr(err) + ": " + desc), Code(err) {}

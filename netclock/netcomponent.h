@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "sysutils.h"
+#include "platform/rtl/sysutils.h"
 
 // An error of a network component: the engine's result code and a message
 // made of the code in decimal, ": " and the description.

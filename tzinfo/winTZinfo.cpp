@@ -1,4 +1,4 @@
-#include "winTZinfo.h"
+#include "tzinfo/winTZinfo.h"
 
 TIME_ZONE_INFORMATION TimeZoneInfo{};
 

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "sysutils.h"
+#include "platform/rtl/sysutils.h"
 
 namespace {
 

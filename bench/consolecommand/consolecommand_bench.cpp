@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "consolecommand.h"
-#include "latency_probe.h"
-#include "memolines.h"
+#include "bench/support/latency_probe.h"
+#include "platform/consolecommand/consolecommand.h"
+#include "platform/forms/memolines.h"
 
 extern char** environ;
 

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "netclockengine.h"
+#include "netclock/engine/netclockengine.h"
 
 namespace {
 

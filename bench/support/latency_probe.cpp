@@ -1,4 +1,4 @@
-#include "latency_probe.h"
+#include "bench/support/latency_probe.h"
 
 #include <algorithm>
 

@@ -21,10 +21,10 @@
 #include <functional>
 #include <vector>
 
-#include "enginebinding.h"
-#include "latency_probe.h"
-#include "netclock.h"
-#include "qtmessagehost.h"
+#include "bench/support/latency_probe.h"
+#include "netclock/enginebinding.h"
+#include "netclock/netclock.h"
+#include "platform/msgqueue/qt/qtmessagehost.h"
 
 namespace {
 

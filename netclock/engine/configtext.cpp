@@ -1,4 +1,4 @@
-#include "configtext.h"
+#include "netclock/engine/configtext.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,6 @@
-#include "enginebase.h"
+#include "netclock/engine/enginebase.h"
 
-#include "netclockengine.h"
+#include "netclock/engine/netclockengine.h"
 
 namespace netclockengine {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "configtext.h"
-#include "msgqueue.h"
+#include "netclock/engine/configtext.h"
+#include "platform/msgqueue/msgqueue.h"
 
 namespace netclockengine {
 

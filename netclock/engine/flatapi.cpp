@@ -6,10 +6,10 @@
 #include <string>
 #include <unordered_map>
 
-#include "netclockclient.h"
-#include "netclockengine.h"
-#include "socketerrors.h"
-#include "textcodec.h"
+#include "netclock/engine/netclockclient.h"
+#include "netclock/engine/netclockengine.h"
+#include "netclock/engine/socketerrors.h"
+#include "netclock/engine/textcodec.h"
 
 namespace netclockengine {
 namespace {

@@ -1,4 +1,4 @@
-#include "hostlookup.h"
+#include "netclock/engine/hostlookup.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "socketerrors.h"
+#include "netclock/engine/socketerrors.h"
 
 namespace netclockengine {
 

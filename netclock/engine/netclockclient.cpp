@@ -1,13 +1,13 @@
-#include "netclockclient.h"
+#include "netclock/engine/netclockclient.h"
 
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <random>
 
-#include "netclockengine.h"
-#include "timereply.h"
-#include "wintime.h"
+#include "netclock/engine/netclockengine.h"
+#include "netclock/engine/timereply.h"
+#include "platform/win/wintime.h"
 
 namespace netclockengine {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "netclockengine.h"
-#include "udpport.h"
+#include "netclock/engine/netclockengine.h"
+#include "netclock/engine/udpport.h"
 
 namespace netclockengine {
 

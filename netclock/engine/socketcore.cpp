@@ -1,12 +1,12 @@
-#include "socketcore.h"
+#include "netclock/engine/socketcore.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 
-#include "textcodec.h"
-#include "wintime.h"
+#include "netclock/engine/textcodec.h"
+#include "platform/win/wintime.h"
 
 namespace netclockengine {
 namespace {

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "enginebase.h"
-#include "hostlookup.h"
-#include "netclockengine.h"
+#include "netclock/engine/enginebase.h"
+#include "netclock/engine/hostlookup.h"
+#include "netclock/engine/netclockengine.h"
 
 namespace netclockengine {
 

@@ -1,4 +1,4 @@
-#include "socketerrors.h"
+#include "netclock/engine/socketerrors.h"
 
 #include <netdb.h>
 
@@ -6,7 +6,7 @@
 #include <system_error>
 #include <utility>
 
-#include "netclockengine.h"
+#include "netclock/engine/netclockengine.h"
 
 namespace netclockengine {
 namespace {

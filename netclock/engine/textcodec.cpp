@@ -1,4 +1,4 @@
-#include "textcodec.h"
+#include "netclock/engine/textcodec.h"
 
 #include <iconv.h>
 

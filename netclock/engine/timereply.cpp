@@ -1,8 +1,8 @@
-#include "timereply.h"
+#include "netclock/engine/timereply.h"
 
 #include <utility>
 
-#include "netclockengine.h"
+#include "netclock/engine/netclockengine.h"
 
 namespace netclockengine {
 namespace {

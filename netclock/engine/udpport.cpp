@@ -1,4 +1,4 @@
-#include "udpport.h"
+#include "netclock/engine/udpport.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -10,8 +10,8 @@
 #include <cstring>
 #include <new>
 
-#include "netclockengine.h"
-#include "socketerrors.h"
+#include "netclock/engine/netclockengine.h"
+#include "netclock/engine/socketerrors.h"
 
 namespace netclockengine {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "socketcore.h"
+#include "netclock/engine/socketcore.h"
 
 namespace netclockengine {
 

@@ -1,4 +1,4 @@
-#include "childprocess.h"
+#include "platform/consolecommand/childprocess.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,10 +15,10 @@ extern "C" {
 #include <mutex>
 #include <vector>
 
-#include "commandline.h"
-#include "spawnsetup.h"
-#include "syserror.h"
-#include "uniquefd.h"
+#include "platform/win/commandline.h"
+#include "platform/win/spawnsetup.h"
+#include "platform/win/syserror.h"
+#include "platform/win/uniquefd.h"
 
 extern char** environ;
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "outputsource.h"
+#include "platform/consolecommand/outputsource.h"
 
 namespace chronalt::console {
 

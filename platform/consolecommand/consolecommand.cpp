@@ -1,4 +1,4 @@
-#include "consolecommand.h"
+#include "platform/consolecommand/consolecommand.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "childprocess.h"
-#include "lineassembler.h"
-#include "localetext.h"
-#include "sysutils.h"
+#include "platform/consolecommand/childprocess.h"
+#include "platform/consolecommand/lineassembler.h"
+#include "platform/consolecommand/localetext.h"
+#include "platform/rtl/sysutils.h"
 
 namespace {
 

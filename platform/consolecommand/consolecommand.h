@@ -33,8 +33,8 @@
 #include <memory>
 #include <string>
 
-#include "linelist.h"
-#include "outputsource.h"
+#include "platform/consolecommand/linelist.h"
+#include "platform/consolecommand/outputsource.h"
 
 class TConsoleCommand {
  public:

@@ -1,4 +1,4 @@
-#include "linelist.h"
+#include "platform/consolecommand/linelist.h"
 
 namespace chronalt::console {
 

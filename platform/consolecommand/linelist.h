@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lineassembler.h"
+#include "platform/consolecommand/lineassembler.h"
 
 namespace chronalt::console {
 

@@ -1,4 +1,4 @@
-#include "localetext.h"
+#include "platform/consolecommand/localetext.h"
 
 #include <cwchar>
 

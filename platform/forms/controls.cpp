@@ -1,4 +1,4 @@
-#include "controls.h"
+#include "platform/forms/controls.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "designfont.h"
+#include "platform/forms/designfont.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>

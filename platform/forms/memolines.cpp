@@ -1,4 +1,4 @@
-#include "memolines.h"
+#include "platform/forms/memolines.h"
 
 #include <QTextBlock>
 #include <QTextCursor>

@@ -17,7 +17,7 @@
 #include <QString>
 #include <string>
 
-#include "linelist.h"
+#include "platform/consolecommand/linelist.h"
 
 namespace chronalt::forms {
 

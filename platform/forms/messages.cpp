@@ -1,4 +1,4 @@
-#include "messages.h"
+#include "platform/forms/messages.h"
 
 #include <QApplication>
 #include <QFileInfo>

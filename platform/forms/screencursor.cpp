@@ -1,4 +1,4 @@
-#include "screencursor.h"
+#include "platform/forms/screencursor.h"
 
 #include <QApplication>
 #include <QCursor>

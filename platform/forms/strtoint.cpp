@@ -1,4 +1,4 @@
-#include "strtoint.h"
+#include "platform/forms/strtoint.h"
 
 namespace chronalt::forms {
 namespace {

@@ -1,4 +1,4 @@
-#include "msgqueue.h"
+#include "platform/msgqueue/msgqueue.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -36,7 +36,7 @@
 #include <cstdint>
 #include <span>
 
-#include "wintypes.h"
+#include "platform/win/wintypes.h"
 
 using WNDPROC = LRESULT (*)(HWND hwnd, uint32_t msg, WPARAM wParam, LPARAM lParam);
 

@@ -1,4 +1,4 @@
-#include "helperacts.h"
+#include "platform/privileged/helperacts.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -13,9 +13,9 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "registry.h"
-#include "servicefacts.h"
-#include "spawnsetup.h"
+#include "platform/shared/servicefacts.h"
+#include "platform/win/registry.h"
+#include "platform/win/spawnsetup.h"
 
 extern char** environ;
 

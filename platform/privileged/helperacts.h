@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "protocol.h"
-#include "uniquefd.h"
+#include "platform/privileged/protocol.h"
+#include "platform/win/uniquefd.h"
 
 namespace chronalt::privileged {
 

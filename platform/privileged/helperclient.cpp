@@ -1,4 +1,4 @@
-#include "helperclient.h"
+#include "platform/privileged/helperclient.h"
 
 #include <signal.h>
 #include <sys/socket.h>
@@ -17,8 +17,8 @@ extern "C" {
 #include <mutex>
 #include <thread>
 
-#include "spawnsetup.h"
-#include "uniquefd.h"
+#include "platform/win/spawnsetup.h"
+#include "platform/win/uniquefd.h"
 
 extern char** environ;
 

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol.h"
+#include "platform/privileged/protocol.h"
 
 namespace chronalt::privileged {
 

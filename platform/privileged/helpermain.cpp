@@ -3,6 +3,6 @@
 // interval and runs the time-service verbs for the window, over its standard
 // input and output, and ends when the window's end closes.
 
-#include "helpersession.h"
+#include "platform/privileged/helpersession.h"
 
 int main() { return chronalt::privileged::serveWindow(); }

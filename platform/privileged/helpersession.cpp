@@ -1,4 +1,4 @@
-#include "helpersession.h"
+#include "platform/privileged/helpersession.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "fileio.h"
-#include "helperacts.h"
-#include "protocol.h"
+#include "platform/privileged/helperacts.h"
+#include "platform/privileged/protocol.h"
+#include "platform/win/fileio.h"
 
 namespace chronalt::privileged {
 namespace {

@@ -1,4 +1,4 @@
-#include "protocol.h"
+#include "platform/privileged/protocol.h"
 
 #include <vector>
 

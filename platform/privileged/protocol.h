@@ -29,7 +29,7 @@
 #include <string>
 #include <string_view>
 
-#include "servicefacts.h"
+#include "platform/shared/servicefacts.h"
 
 namespace chronalt::privileged {
 

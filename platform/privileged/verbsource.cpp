@@ -1,4 +1,4 @@
-#include "verbsource.h"
+#include "platform/privileged/verbsource.h"
 
 #include <cerrno>
 #include <mutex>

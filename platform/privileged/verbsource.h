@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "helperclient.h"
-#include "outputsource.h"
+#include "platform/consolecommand/outputsource.h"
+#include "platform/privileged/helperclient.h"
 
 namespace chronalt::privileged {
 

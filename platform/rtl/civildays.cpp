@@ -1,4 +1,4 @@
-#include "civildays.h"
+#include "platform/rtl/civildays.h"
 
 namespace chronalt::rtl {
 

@@ -1,4 +1,4 @@
-#include "sysutils.h"
+#include "platform/rtl/sysutils.h"
 
 #include <langinfo.h>
 
@@ -8,7 +8,7 @@
 #include <ctime>
 #include <vector>
 
-#include "civildays.h"
+#include "platform/rtl/civildays.h"
 
 namespace {
 

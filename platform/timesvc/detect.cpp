@@ -1,8 +1,8 @@
-#include "detect.h"
+#include "platform/timesvc/detect.h"
 
 #include <vector>
 
-#include "tools.h"
+#include "platform/timesvc/tools.h"
 
 namespace chronalt::timesvc {
 

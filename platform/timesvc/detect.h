@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "timeservice.h"
+#include "platform/timesvc/timeservice.h"
 
 namespace chronalt::timesvc {
 

@@ -6,7 +6,7 @@
 #include <exception>
 #include <optional>
 
-#include "verbs.h"
+#include "platform/timesvc/verbs.h"
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");

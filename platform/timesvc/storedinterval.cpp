@@ -1,7 +1,7 @@
-#include "storedinterval.h"
+#include "platform/timesvc/storedinterval.h"
 
-#include "registry.h"
-#include "servicefacts.h"
+#include "platform/shared/servicefacts.h"
+#include "platform/win/registry.h"
 
 namespace chronalt::timesvc {
 

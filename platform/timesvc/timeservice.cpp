@@ -1,4 +1,4 @@
-#include "timeservice.h"
+#include "platform/timesvc/timeservice.h"
 
 #include <sys/stat.h>
 
@@ -11,8 +11,8 @@
 #include <limits>
 #include <sstream>
 
-#include "fileio.h"
-#include "syserror.h"
+#include "platform/win/fileio.h"
+#include "platform/win/syserror.h"
 
 namespace chronalt::timesvc {
 

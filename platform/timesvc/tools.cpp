@@ -1,4 +1,4 @@
-#include "tools.h"
+#include "platform/timesvc/tools.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "spawnsetup.h"
-#include "uniquefd.h"
+#include "platform/win/spawnsetup.h"
+#include "platform/win/uniquefd.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "verbs.h"
+#include "platform/timesvc/verbs.h"
 
 #include <chrono>
 #include <cstdio>
@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "detect.h"
-#include "storedinterval.h"
-#include "timeservice.h"
-#include "tools.h"
+#include "platform/timesvc/detect.h"
+#include "platform/timesvc/storedinterval.h"
+#include "platform/timesvc/timeservice.h"
+#include "platform/timesvc/tools.h"
 
 namespace chronalt::timesvc {
 

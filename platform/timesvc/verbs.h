@@ -35,7 +35,7 @@
 // CHRONALT_HIVE_DIR (the registry hive folder), PATH (where the tools are
 // found).
 
-#include "servicefacts.h"
+#include "platform/shared/servicefacts.h"
 
 namespace chronalt::timesvc {
 

@@ -1,4 +1,4 @@
-#include "clocksetter.h"
+#include "platform/win/clocksetter.h"
 
 #include <linux/capability.h>
 #include <sys/syscall.h>

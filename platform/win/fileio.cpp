@@ -1,4 +1,4 @@
-#include "fileio.h"
+#include "platform/win/fileio.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "uniquefd.h"
+#include "platform/win/uniquefd.h"
 
 namespace chronalt {
 

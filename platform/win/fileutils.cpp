@@ -1,4 +1,4 @@
-#include "fileutils.h"
+#include "platform/win/fileutils.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "hivefile.h"
+#include "platform/win/hivefile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,9 +9,9 @@
 #include <cstring>
 #include <optional>
 
-#include "fileio.h"
-#include "registry.h"
-#include "uniquefd.h"
+#include "platform/win/fileio.h"
+#include "platform/win/registry.h"
+#include "platform/win/uniquefd.h"
 
 namespace chronalt::registry {
 namespace {

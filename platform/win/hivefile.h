@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "hivetext.h"
+#include "platform/win/hivetext.h"
 
 namespace chronalt::registry {
 

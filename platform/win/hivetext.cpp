@@ -1,4 +1,4 @@
-#include "hivetext.h"
+#include "platform/win/hivetext.h"
 
 #include <algorithm>
 

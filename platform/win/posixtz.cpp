@@ -1,9 +1,9 @@
-#include "posixtz.h"
+#include "platform/win/posixtz.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "civildays.h"
+#include "platform/rtl/civildays.h"
 
 namespace chronalt::tz {
 

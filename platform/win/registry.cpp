@@ -1,9 +1,9 @@
-#include "registry.h"
+#include "platform/win/registry.h"
 
 #include <cstdlib>
 
-#include "hivefile.h"
-#include "hivetext.h"
+#include "platform/win/hivefile.h"
+#include "platform/win/hivetext.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "sysutils.h"
+#include "platform/rtl/sysutils.h"
 
 enum class HKEY : uint32_t { HKEY_LOCAL_MACHINE = 0x80000002 };
 constexpr HKEY HKEY_LOCAL_MACHINE = HKEY::HKEY_LOCAL_MACHINE;

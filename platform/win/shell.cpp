@@ -1,4 +1,4 @@
-#include "shell.h"
+#include "platform/win/shell.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,9 +12,9 @@
 #include <cstring>
 #include <utility>
 
-#include "commandline.h"
-#include "sysutils.h"
-#include "wintime.h"
+#include "platform/rtl/sysutils.h"
+#include "platform/win/commandline.h"
+#include "platform/win/wintime.h"
 
 namespace chronalt::shell {
 namespace {

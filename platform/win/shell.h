@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "wintypes.h"
+#include "platform/win/wintypes.h"
 
 constexpr int SW_SHOWNORMAL = 1;
 

@@ -1,4 +1,4 @@
-#include "sound.h"
+#include "platform/win/sound.h"
 
 #include <canberra.h>
 

@@ -1,4 +1,4 @@
-#include "timezone.h"
+#include "platform/win/timezone.h"
 
 #include <fcntl.h>
 #include <sys/auxv.h>
@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "civildays.h"
-#include "tzif.h"
-#include "uniquefd.h"
+#include "platform/rtl/civildays.h"
+#include "platform/win/tzif.h"
+#include "platform/win/uniquefd.h"
 
 namespace chronalt::tz {
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "wintime.h"
-#include "zonedata.h"
+#include "platform/win/wintime.h"
+#include "platform/win/zonedata.h"
 
 namespace chronalt::tz {
 

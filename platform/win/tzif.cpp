@@ -1,4 +1,4 @@
-#include "tzif.h"
+#include "platform/win/tzif.h"
 
 #include <cstring>
 #include <string_view>

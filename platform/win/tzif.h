@@ -4,7 +4,7 @@
 #include <optional>
 #include <span>
 
-#include "zonedata.h"
+#include "platform/win/zonedata.h"
 
 namespace chronalt::tz {
 

@@ -1,4 +1,4 @@
-#include "windowsdir.h"
+#include "platform/win/windowsdir.h"
 
 #include <QString>
 #include <algorithm>

@@ -1,12 +1,12 @@
-#include "wintime.h"
+#include "platform/win/wintime.h"
 
 #include <cerrno>
 #include <ctime>
 #include <optional>
 
-#include "civildays.h"
-#include "clocksetter.h"
-#include "timezone.h"
+#include "platform/rtl/civildays.h"
+#include "platform/win/clocksetter.h"
+#include "platform/win/timezone.h"
 
 namespace {
 

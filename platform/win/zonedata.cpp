@@ -1,8 +1,8 @@
-#include "zonedata.h"
+#include "platform/win/zonedata.h"
 
 #include <algorithm>
 
-#include "civildays.h"
+#include "platform/rtl/civildays.h"
 
 namespace chronalt::tz {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "posixtz.h"
+#include "platform/win/posixtz.h"
 
 namespace chronalt::tz {
 

@@ -2,7 +2,7 @@
 // chunk by chunk, a wait that ends at its limit, the child's end and status,
 // a program that cannot be started, and a kill that ends the whole group.
 
-#include "childprocess.h"
+#include "platform/consolecommand/childprocess.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

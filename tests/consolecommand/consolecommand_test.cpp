@@ -1,4 +1,4 @@
-#include "consolecommand.h"
+#include "platform/consolecommand/consolecommand.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "sysutils.h"
+#include "platform/rtl/sysutils.h"
 
 using chronalt::console::VectorLineList;
 using Lines = std::vector<std::string>;

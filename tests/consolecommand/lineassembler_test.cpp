@@ -1,4 +1,4 @@
-#include "lineassembler.h"
+#include "platform/consolecommand/lineassembler.h"
 
 #include <gtest/gtest.h>
 

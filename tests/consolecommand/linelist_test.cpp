@@ -1,4 +1,4 @@
-#include "linelist.h"
+#include "platform/consolecommand/linelist.h"
 
 #include <gtest/gtest.h>
 

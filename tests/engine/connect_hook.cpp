@@ -1,4 +1,4 @@
-#include "connect_hook.h"
+#include "tests/engine/connect_hook.h"
 
 #include <dlfcn.h>
 #include <sys/socket.h>

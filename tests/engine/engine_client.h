@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "netclockengine.h"
+#include "netclock/engine/netclockengine.h"
 
 namespace chronalt::test {
 

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine_client.h"
-#include "fake_time_server.h"
-#include "no_clock_rights.h"
+#include "tests/engine/engine_client.h"
+#include "tests/support/fake_time_server.h"
+#include "tests/support/no_clock_rights.h"
 
 namespace chronalt::test {
 namespace {

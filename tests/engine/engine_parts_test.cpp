@@ -13,13 +13,13 @@
 #include <system_error>
 #include <vector>
 
-#include "configtext.h"
-#include "netclockclient.h"
-#include "netclockengine.h"
-#include "socketerrors.h"
-#include "textcodec.h"
-#include "timereply.h"
-#include "udpport.h"
+#include "netclock/engine/configtext.h"
+#include "netclock/engine/netclockclient.h"
+#include "netclock/engine/netclockengine.h"
+#include "netclock/engine/socketerrors.h"
+#include "netclock/engine/textcodec.h"
+#include "netclock/engine/timereply.h"
+#include "netclock/engine/udpport.h"
 
 namespace netclockengine {
 namespace {

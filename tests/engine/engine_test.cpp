@@ -19,14 +19,14 @@
 #include <thread>
 #include <vector>
 
-#include "connect_hook.h"
-#include "engine_client.h"
-#include "fake_clock.h"
-#include "fake_time_server.h"
-#include "msgqueue.h"
-#include "peer_process.h"
-#include "scoped_tz.h"
-#include "test_window.h"
+#include "platform/msgqueue/msgqueue.h"
+#include "tests/engine/connect_hook.h"
+#include "tests/engine/engine_client.h"
+#include "tests/engine/peer_process.h"
+#include "tests/engine/test_window.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_time_server.h"
+#include "tests/support/scoped_tz.h"
 
 namespace chronalt::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "peer_process.h"
+#include "tests/engine/peer_process.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "fake_time_server.h"
+#include "tests/support/fake_time_server.h"
 
 extern char** environ;
 

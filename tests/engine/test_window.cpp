@@ -1,4 +1,4 @@
-#include "test_window.h"
+#include "tests/engine/test_window.h"
 
 namespace chronalt::test {
 namespace {

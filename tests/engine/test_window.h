@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "msgqueue.h"
+#include "platform/msgqueue/msgqueue.h"
 
 namespace chronalt::test {
 

@@ -8,9 +8,9 @@
 #include <QTabBar>
 #include <QTest>
 
-#include "log_capture.h"
-#include "strtoint.h"
-#include "window_fixture.h"
+#include "platform/forms/strtoint.h"
+#include "tests/gui/window_fixture.h"
+#include "tests/support/log_capture.h"
 
 namespace chronalt::test {
 namespace {

@@ -11,12 +11,12 @@
 #include <fstream>
 #include <thread>
 
-#include "MakerPages.h"
-#include "commandline.h"
-#include "scoped_env.h"
-#include "scoped_seam.h"
-#include "shell.h"
-#include "window_fixture.h"
+#include "app/MakerPages.h"
+#include "platform/win/commandline.h"
+#include "platform/win/shell.h"
+#include "tests/gui/window_fixture.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/scoped_seam.h"
 
 namespace chronalt::test {
 namespace {

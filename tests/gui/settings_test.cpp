@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "scoped_seam.h"
-#include "winTZinfo.h"
-#include "window_fixture.h"
+#include "tests/gui/window_fixture.h"
+#include "tests/support/scoped_seam.h"
+#include "tzinfo/winTZinfo.h"
 
 namespace chronalt::test {
 namespace {

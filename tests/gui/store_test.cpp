@@ -8,9 +8,9 @@
 #include <QFile>
 #include <map>
 
-#include "log_capture.h"
-#include "no_permission_override.h"
-#include "window_fixture.h"
+#include "tests/gui/window_fixture.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/no_permission_override.h"
 
 namespace chronalt::test {
 namespace {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "Unit1.h"
-#include "messages.h"
+#include "app/Unit1.h"
+#include "platform/forms/messages.h"
 
 namespace chronalt::test {
 

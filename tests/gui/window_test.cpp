@@ -9,12 +9,12 @@
 #include <QTabBar>
 #include <QTest>
 
-#include "designfont.h"
-#include "private_localtime.h"
-#include "scoped_env.h"
-#include "scoped_seam.h"
-#include "screencursor.h"
-#include "window_fixture.h"
+#include "platform/forms/designfont.h"
+#include "platform/forms/screencursor.h"
+#include "tests/gui/private_localtime.h"
+#include "tests/gui/window_fixture.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/scoped_seam.h"
 
 namespace chronalt::test {
 namespace {

@@ -1,7 +1,7 @@
 // The component over the real engine, bound by name from beside the test
 // executable, against time servers on loopback that the tests start.
 
-#include "netclock.h"
+#include "netclock/netclock.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,10 @@
 #include <typeinfo>
 #include <vector>
 
-#include "enginebinding.h"
-#include "fake_clock.h"
-#include "fake_time_server.h"
-#include "test_window.h"
+#include "netclock/enginebinding.h"
+#include "tests/engine/test_window.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_time_server.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "enginebinding.h"
-#include "netclock.h"
+#include "netclock/enginebinding.h"
+#include "netclock/netclock.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // through the helper (the clock through the helper built with the fake clock
 // setter), and the helper ends with the window's end of it.
 
-#include "Elevation.h"
+#include "app/Elevation.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -21,17 +21,17 @@
 #include <sstream>
 #include <string>
 
-#include "RepairSteps.h"
-#include "fake_systemctl.h"
-#include "fake_time_server.h"
-#include "netclock.h"
-#include "no_permission_override.h"
-#include "qtmessagehost.h"
-#include "scoped_env.h"
-#include "scoped_seam.h"
-#include "sound.h"
-#include "temp_folder.h"
-#include "window_fixture.h"
+#include "app/RepairSteps.h"
+#include "netclock/netclock.h"
+#include "platform/msgqueue/qt/qtmessagehost.h"
+#include "platform/win/sound.h"
+#include "tests/gui/window_fixture.h"
+#include "tests/privileged/fake_systemctl.h"
+#include "tests/support/fake_time_server.h"
+#include "tests/support/no_permission_override.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/scoped_seam.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 

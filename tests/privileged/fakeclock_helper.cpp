@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "fake_clock.h"
-#include "helpersession.h"
+#include "platform/privileged/helpersession.h"
+#include "tests/support/fake_clock.h"
 
 int main() {
   if (!chronalt::test::fakeClockActive()) {

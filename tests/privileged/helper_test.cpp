@@ -26,9 +26,9 @@
 #include <string>
 #include <vector>
 
-#include "fake_systemctl.h"
-#include "protocol.h"
-#include "temp_folder.h"
+#include "platform/privileged/protocol.h"
+#include "tests/privileged/fake_systemctl.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 

@@ -2,7 +2,7 @@
 // lines are accepted and what they mean, which are rejected, and the replies
 // as the window's reader splits them, however the bytes arrive.
 
-#include "protocol.h"
+#include "platform/privileged/protocol.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // output and the end in order, a wait that ends at its limit, a helper that
 // went away, and a kill that asks the helper to end the verb.
 
-#include "verbsource.h"
+#include "platform/privileged/verbsource.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

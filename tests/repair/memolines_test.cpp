@@ -1,7 +1,7 @@
 // A memo's lines as the console command's line list: the delivery rules over
 // a real QPlainTextEdit, what the memo shows, and a long output.
 
-#include "memolines.h"
+#include "platform/forms/memolines.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "linelist.h"
+#include "platform/consolecommand/linelist.h"
 
 using chronalt::console::DeliveryApplier;
 using chronalt::console::LineDelivery;

@@ -22,12 +22,12 @@
 #include <string>
 #include <vector>
 
-#include "RepairSteps.h"
-#include "commandline.h"
-#include "scoped_env.h"
-#include "screencursor.h"
-#include "sound.h"
-#include "window_fixture.h"
+#include "app/RepairSteps.h"
+#include "platform/forms/screencursor.h"
+#include "platform/win/commandline.h"
+#include "platform/win/sound.h"
+#include "tests/gui/window_fixture.h"
+#include "tests/support/scoped_env.h"
 
 namespace chronalt::test {
 namespace {

@@ -1,7 +1,7 @@
 // The stand-ins under the sound routines: the Windows directory, the file
 // tests, and sndPlaySoundW with its player.
 
-#include "sound.h"
+#include "platform/win/sound.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "fileutils.h"
-#include "scoped_env.h"
-#include "scoped_seam.h"
-#include "windowsdir.h"
+#include "platform/win/fileutils.h"
+#include "platform/win/windowsdir.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/scoped_seam.h"
 
 namespace {
 

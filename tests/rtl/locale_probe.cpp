@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "sysutils.h"
+#include "platform/rtl/sysutils.h"
 
 int main(int argc, char** argv) {
   // The arguments are read before the locale changes the decimal separator.

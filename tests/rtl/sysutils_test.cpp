@@ -1,4 +1,4 @@
-#include "sysutils.h"
+#include "platform/rtl/sysutils.h"
 
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "scoped_env.h"
+#include "tests/support/scoped_env.h"
 
 extern char** environ;
 

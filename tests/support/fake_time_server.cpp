@@ -1,4 +1,4 @@
-#include "fake_time_server.h"
+#include "tests/support/fake_time_server.h"
 
 #include <arpa/inet.h>
 #include <poll.h>

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "no_clock_rights.h"
+#include "tests/support/no_clock_rights.h"
 
 int main(int argc, char** argv) {
   if (!chronalt::test::dropClockRights()) {

@@ -1,4 +1,4 @@
-#include "no_clock_rights.h"
+#include "tests/support/no_clock_rights.h"
 
 #include <linux/capability.h>
 #include <sys/prctl.h>

@@ -3,7 +3,7 @@
 #include <clocale>
 #include <cstdio>
 
-#include "no_clock_rights.h"
+#include "tests/support/no_clock_rights.h"
 
 int main(int argc, char** argv) {
   if (!chronalt::test::dropClockRights()) {

@@ -8,8 +8,8 @@
 #include <QTest>
 #include <filesystem>
 
-#include "enginebinding.h"
-#include "window_fixture.h"
+#include "netclock/enginebinding.h"
+#include "tests/gui/window_fixture.h"
 
 namespace chronalt::test {
 namespace {

@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "fake_clock.h"
-#include "fake_time_server.h"
-#include "log_capture.h"
-#include "netclock.h"
-#include "qtmessagehost.h"
-#include "registry.h"
-#include "scoped_seam.h"
-#include "window_fixture.h"
+#include "netclock/netclock.h"
+#include "platform/msgqueue/qt/qtmessagehost.h"
+#include "platform/win/registry.h"
+#include "tests/gui/window_fixture.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_time_server.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/scoped_seam.h"
 
 namespace chronalt::test {
 namespace {

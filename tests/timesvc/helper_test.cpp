@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "process.h"
-#include "temp_folder.h"
-#include "verbs.h"
+#include "platform/timesvc/verbs.h"
+#include "tests/support/temp_folder.h"
+#include "tests/timesvc/process.h"
 
 namespace fs = std::filesystem;
 using chronalt::test::ProcessResult;

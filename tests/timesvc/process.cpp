@@ -1,4 +1,4 @@
-#include "process.h"
+#include "tests/timesvc/process.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "uniquefd.h"
+#include "platform/win/uniquefd.h"
 
 extern char** environ;
 

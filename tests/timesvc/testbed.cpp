@@ -1,4 +1,4 @@
-#include "testbed.h"
+#include "tests/timesvc/testbed.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,9 +14,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "registry.h"
-#include "scoped_env.h"
-#include "uniquefd.h"
+#include "platform/win/registry.h"
+#include "platform/win/uniquefd.h"
+#include "tests/support/scoped_env.h"
 
 extern char** environ;
 

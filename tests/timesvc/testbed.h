@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "process.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
+#include "tests/timesvc/process.h"
 
 namespace chronalt::test {
 

@@ -4,7 +4,7 @@
 // whole group; every test starts from the service enabled and running with
 // nothing stored.
 
-#include "testbed.h"
+#include "tests/timesvc/testbed.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -19,8 +19,8 @@
 #include <string>
 #include <thread>
 
-#include "timeservice.h"
-#include "verbs.h"
+#include "platform/timesvc/timeservice.h"
+#include "platform/timesvc/verbs.h"
 
 namespace fs = std::filesystem;
 using chronalt::test::LoopbackServer;

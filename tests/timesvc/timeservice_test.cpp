@@ -1,4 +1,4 @@
-#include "timeservice.h"
+#include "platform/timesvc/timeservice.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 using namespace chronalt::timesvc;

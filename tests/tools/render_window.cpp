@@ -16,8 +16,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "Artwork.h"
-#include "Unit1.h"
+#include "app/Artwork.h"
+#include "app/Unit1.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {

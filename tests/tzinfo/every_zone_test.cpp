@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "scoped_seam.h"
-#include "scoped_tz.h"
-#include "timezone.h"
-#include "winTZinfo.h"
+#include "platform/win/timezone.h"
+#include "tests/support/scoped_seam.h"
+#include "tests/support/scoped_tz.h"
+#include "tzinfo/winTZinfo.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "winTZinfo.h"
+#include "tzinfo/winTZinfo.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "posixtz.h"
-#include "scoped_seam.h"
-#include "scoped_tz.h"
+#include "platform/win/posixtz.h"
+#include "tests/support/scoped_seam.h"
+#include "tests/support/scoped_tz.h"
 
 namespace {
 

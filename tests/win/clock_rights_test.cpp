@@ -2,8 +2,8 @@
 // test main: the call must fail with the system's "not permitted".
 #include <gtest/gtest.h>
 
-#include "no_clock_rights.h"
-#include "wintime.h"
+#include "platform/win/wintime.h"
+#include "tests/support/no_clock_rights.h"
 
 namespace {
 

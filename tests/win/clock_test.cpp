@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <ctime>
 
-#include "fake_clock.h"
-#include "wintime.h"
+#include "platform/win/wintime.h"
+#include "tests/support/fake_clock.h"
 
 namespace {
 

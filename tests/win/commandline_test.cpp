@@ -1,4 +1,4 @@
-#include "commandline.h"
+#include "platform/win/commandline.h"
 
 #include <gtest/gtest.h>
 

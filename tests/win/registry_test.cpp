@@ -1,4 +1,4 @@
-#include "registry.h"
+#include "platform/win/registry.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "hivetext.h"
-#include "scoped_env.h"
-#include "temp_folder.h"
+#include "platform/win/hivetext.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

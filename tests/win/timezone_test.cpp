@@ -1,4 +1,4 @@
-#include "timezone.h"
+#include "platform/win/timezone.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "civildays.h"
-#include "posixtz.h"
-#include "scoped_seam.h"
-#include "scoped_tz.h"
-#include "temp_folder.h"
-#include "tzif.h"
-#include "wintime.h"
+#include "platform/rtl/civildays.h"
+#include "platform/win/posixtz.h"
+#include "platform/win/tzif.h"
+#include "platform/win/wintime.h"
+#include "tests/support/scoped_seam.h"
+#include "tests/support/scoped_tz.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "qtmessagehost.h"
+#include "platform/msgqueue/qt/qtmessagehost.h"
 
 #include <fcntl.h>
 #include <poll.h>

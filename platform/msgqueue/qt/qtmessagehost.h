@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "msgqueue.h"
+#include "platform/msgqueue/msgqueue.h"
 
 class QWidget;
 
