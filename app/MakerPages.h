@@ -1,6 +1,8 @@
 #pragma once
-// The web pages the window's links open and the names shown for them; the
-// build sets them in one place (app/CMakeLists.txt).
+// The web pages the window's links open and the names shown for them, as the
+// build sets them (cmake/buildconfig.cmake).
+
+#include "cmake/buildconfig.h"
 
 namespace chronalt::app {
 

@@ -7,6 +7,7 @@
 #include "app/Artwork.h"
 #include "app/Elevation.h"
 #include "app/Unit1.h"
+#include "cmake/buildconfig.h"
 #include "netclock/enginebinding.h"
 #include "platform/forms/messages.h"
 #include "platform/msgqueue/qt/qtmessagehost.h"

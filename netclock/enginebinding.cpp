@@ -5,6 +5,8 @@
 #include <mutex>
 #include <system_error>
 
+#include "cmake/buildconfig.h"
+
 namespace chronalt::netclock {
 namespace {
 

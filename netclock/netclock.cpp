@@ -4,6 +4,7 @@
 #include <mutex>
 #include <utility>
 
+#include "cmake/buildconfig.h"
 #include "netclock/enginebinding.h"
 
 namespace engine = chronalt::netclock::engine;

@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "cmake/buildconfig.h"
 #include "netclock/engine/netclockclient.h"
 #include "netclock/engine/netclockengine.h"
 #include "netclock/engine/socketerrors.h"

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <random>
 
+#include "cmake/buildconfig.h"
 #include "netclock/engine/netclockengine.h"
 #include "netclock/engine/timereply.h"
 #include "platform/win/wintime.h"

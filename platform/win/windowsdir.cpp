@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "cmake/buildconfig.h"
+
 namespace {
 
 QString windowsDirectory() {

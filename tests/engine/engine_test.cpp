@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "cmake/buildconfig.h"
 #include "platform/msgqueue/msgqueue.h"
 #include "tests/engine/connect_hook.h"
 #include "tests/engine/engine_client.h"

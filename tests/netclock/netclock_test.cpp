@@ -14,6 +14,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "cmake/buildconfig.h"
 #include "netclock/enginebinding.h"
 #include "tests/engine/test_window.h"
 #include "tests/support/fake_clock.h"
