@@ -2,11 +2,11 @@
 
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <atomic>
 #include <optional>
 #include <utility>
 
+#include "app/SiblingProgram.h"
 #include "platform/shared/servicefacts.h"
 #include "platform/win/clocksetter.h"
 
@@ -14,20 +14,13 @@ namespace chronalt::app {
 namespace {
 
 std::atomic<privileged::HelperClient*> living{nullptr};
-std::string helperOverride;
+// The path polkit's action names: the helper installed beside us.
+SiblingProgram helperProgram{shared::kHelperName};
 
 std::optional<int> setClockThroughHelper(const timespec& instant) {
   privileged::HelperClient* helper = connectedHelper();
   if (helper == nullptr) return std::nullopt;
   return helper->setClock(instant);
-}
-
-std::string helperProgram() {
-  if (!helperOverride.empty()) return helperOverride;
-  // The path polkit's action names: the helper installed beside us.
-  return (QCoreApplication::applicationDirPath() + QLatin1Char('/') +
-          QLatin1String(shared::kHelperName))
-      .toStdString();
 }
 
 }  // namespace
@@ -46,9 +39,7 @@ void Elevation::start() {
   if (::geteuid() != 0) startHelper();
 }
 
-void Elevation::startHelper() {
-  helper_.start({"pkexec", helperProgram()});
-}
+void Elevation::startHelper() { helper_.start({"pkexec", helperProgram.path()}); }
 
 privileged::HelperClient* connectedHelper() {
   privileged::HelperClient* helper = living.load();
@@ -56,7 +47,7 @@ privileged::HelperClient* connectedHelper() {
 }
 
 std::string setPrivilegedHelperProgram(std::string program) {
-  return std::exchange(helperOverride, std::move(program));
+  return helperProgram.replace(std::move(program));
 }
 
 }  // namespace chronalt::app

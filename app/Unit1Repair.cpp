@@ -12,6 +12,7 @@
 
 #include "app/Elevation.h"
 #include "app/RepairSteps.h"
+#include "app/SiblingProgram.h"
 #include "app/Unit1.h"
 #include "platform/consolecommand/childprocess.h"
 #include "platform/consolecommand/consolecommand.h"
@@ -30,14 +31,7 @@ using chronalt::forms::setScreenCursor;
 namespace chronalt::app {
 namespace {
 
-std::string helperOverride;
-
-std::string timeServiceHelper() {
-  if (!helperOverride.empty()) return helperOverride;
-  return (QCoreApplication::applicationDirPath() + QLatin1Char('/') +
-          QLatin1String(shared::kTimeServiceName))
-      .toStdString();
-}
+SiblingProgram timeServiceHelper{shared::kTimeServiceName};
 
 }  // namespace
 
@@ -54,7 +48,7 @@ std::string quoteProgram(const std::string& path) {
 std::string repairCommandLine(RepairStep step) {
   for (const RepairStepRow& row : kRepairSteps) {
     if (row.step == step) {
-      return quoteProgram(timeServiceHelper()) + ' ' + std::string(shared::verbWord(row.verb));
+      return quoteProgram(timeServiceHelper.path()) + ' ' + std::string(shared::verbWord(row.verb));
     }
   }
   return {};
@@ -79,7 +73,7 @@ TConsoleCommand::TSourceFactory repairSource(RepairStep step, const std::string&
 }
 
 std::string setTimeServiceHelper(std::string program) {
-  return std::exchange(helperOverride, std::move(program));
+  return timeServiceHelper.replace(std::move(program));
 }
 
 }  // namespace chronalt::app
