@@ -18,6 +18,10 @@ namespace {
 
 constexpr int32_t kDefaultPacketSize = 8192;
 constexpr int32_t kLargestPacketSize = 65536;
+// Datagrams read per notification at most: a stream of them to drop must not
+// keep the thread from its other messages; the socket stays readable, so
+// the rest come at the next notification.
+constexpr int kDatagramsPerRead = 64;
 
 // On a connected datagram socket a refusal is the remote host's ICMP
 // port-unreachable answer, which the socket layer reports as a reset.
@@ -235,7 +239,7 @@ ssize_t UDPPort::ReadOne(HostAddress& source, std::string& destination) {
 void UDPPort::ReadDatagrams() {
   if (m_reading || m_socket < 0) return;
   m_reading = true;
-  while (m_socket >= 0 && !m_closeDeferred) {
+  for (int read = 0; read < kDatagramsPerRead && m_socket >= 0 && !m_closeDeferred; ++read) {
     HostAddress source;
     std::string destination;
     const ssize_t n = ReadOne(source, destination);
