@@ -19,24 +19,26 @@ extern "C" {
 #include <QThread>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "commandline.h"
-#include "lineassembler.h"
-#include "localetext.h"
+#include "consoleoutput.h"
 #include "sysutils.h"
 
 extern char** environ;
 
 namespace {
 
+using chronalt::console::ConsoleOutput;
 using chronalt::console::DeliveryApplier;
-using chronalt::console::LineAssembler;
 using chronalt::console::LineDelivery;
 using chronalt::console::LineList;
 
@@ -189,41 +191,51 @@ class Run {
 
     Fd childFd(::pidfd_open(pid, 0));
     if (childFd.get() < 0) throwErrno("pidfd_open");
-    int flags = ::fcntl(output.read.get(), F_GETFL);
-    ::fcntl(output.read.get(), F_SETFL, flags | O_NONBLOCK);
-    int pipeSize = ::fcntl(output.read.get(), F_GETPIPE_SZ);
+    readUntilTheChildEnds(childFd.get(), output.read.get());
+    return reap();
+  }
+
+  void readUntilTheChildEnds(int childFd, int pipeFd) {
+    int flags = ::fcntl(pipeFd, F_GETFL);
+    ::fcntl(pipeFd, F_SETFL, flags | O_NONBLOCK);
+    int pipeSize = ::fcntl(pipeFd, F_GETPIPE_SZ);
     // One read takes everything the pipe holds.
     std::vector<char> buffer(static_cast<size_t>(std::max(pipeSize, 65536)));
 
-    LineAssembler assembler;
-    std::vector<LineDelivery> batch;
+    ConsoleOutput lines([this](std::vector<LineDelivery>& batch) { deliver(batch); });
     bool pipeOpen = true;
     for (;;) {
-      pollfd fds[2] = {{childFd.get(), POLLIN, 0}, {pipeOpen ? output.read.get() : -1, POLLIN, 0}};
-      if (::poll(fds, 2, -1) < 0) {
+      pollfd fds[2] = {{childFd, POLLIN, 0}, {pipeOpen ? pipeFd : -1, POLLIN, 0}};
+      if (::poll(fds, 2, pollTimeout(lines.dueIn())) < 0) {
         if (errno == EINTR) continue;
         throwErrno("poll");
       }
       if (fds[1].revents != 0) {
-        ssize_t n = readChunk(output.read.get(), buffer);
+        ssize_t n = readChunk(pipeFd, buffer);
         if (n > 0) {
-          assembler.feed(std::string_view(buffer.data(), static_cast<size_t>(n)), batch);
-          deliver(batch);
+          lines.feed(std::string_view(buffer.data(), static_cast<size_t>(n)));
         } else if (n == 0) {
           pipeOpen = false;
         }
       }
+      lines.deliverDue();
       if (fds[0].revents != 0) break;  // the child has ended
     }
     // The last chunk: what the child wrote before it ended. Descendants that
     // still hold the pipe are not waited for.
     if (pipeOpen) {
-      ssize_t n = readChunk(output.read.get(), buffer);
-      if (n > 0) assembler.feed(std::string_view(buffer.data(), static_cast<size_t>(n)), batch);
+      ssize_t n = readChunk(pipeFd, buffer);
+      if (n > 0) lines.feed(std::string_view(buffer.data(), static_cast<size_t>(n)));
     }
-    assembler.finish(batch);
-    deliver(batch);
-    return reap();
+    lines.finish();
+  }
+
+  // A poll time-out in milliseconds (-1: none), rounded up so a wait never
+  // ends just before what it waits for is due.
+  static int pollTimeout(std::optional<ConsoleOutput::Clock::duration> due) {
+    if (!due) return -1;
+    return static_cast<int>(
+        std::max<int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(*due).count()));
   }
 
   // What one read gets: > 0 bytes, 0 at the end of the pipe, -1 when it holds
@@ -258,14 +270,11 @@ class Run {
     reaped_ = true;
   }
 
-  // Hands one chunk's deliveries to the calling thread and waits until they
+  // Hands a batch of deliveries to the calling thread and waits until they
   // have been applied.
-  void deliver(std::vector<LineDelivery>& batch) {
-    if (batch.empty()) return;
-    for (LineDelivery& d : batch) d.text = chronalt::console::decodeLocaleText(d.text);
+  void deliver(const std::vector<LineDelivery>& batch) {
     QMetaObject::invokeMethod(
         receiver_, [this, &batch] { apply(batch); }, Qt::BlockingQueuedConnection);
-    batch.clear();
   }
 
   // --- calling thread, inside its event processing ---

@@ -27,7 +27,7 @@ void appendUtf8(std::string& out, char32_t c) {
 
 }  // namespace
 
-std::string decodeLocaleText(std::string_view bytes) {
+std::string decodeLocaleText(std::string_view bytes, TextEnd end) {
   std::string out;
   out.reserve(bytes.size());
   std::mbstate_t state{};
@@ -42,6 +42,7 @@ std::string decodeLocaleText(std::string_view bytes) {
 
     wchar_t wc = 0;
     size_t used = std::mbrtowc(&wc, bytes.data() + i, bytes.size() - i, &state);
+    if (used == static_cast<size_t>(-2) && end == TextEnd::Cut) break;
     if (used == static_cast<size_t>(-1) || used == static_cast<size_t>(-2)) {
       appendUtf8(out, 0xFFFD);
       state = std::mbstate_t{};

@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "consoleoutput.h"
 #include "sysutils.h"
 
 using chronalt::console::VectorLineList;
@@ -103,6 +105,42 @@ TEST_F(ConsoleCommandTest, LineInProgressGrowsInPlace) {
   EXPECT_EQ(list.states[1], (Lines{"abcdef"}));
   EXPECT_EQ(list.adds, 2);
   for (const Lines& s : list.states) EXPECT_LE(s.size(), 2u);
+}
+
+// The last state of a line in progress arrives even when no more output
+// follows for a while: the child goes on only once the list shows it.
+TEST_F(ConsoleCommandTest, HeldBackLineInProgressArrivesWithoutMoreOutput) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string flag = dir.filePath("go").toStdString();
+  QTimer watcher;
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    if (list.lines() == Lines{"abcd"}) std::ofstream(flag).put('x');
+  });
+  watcher.start(5);
+  run(sh("printf ab; printf cd; i=0; while [ ! -e '" + flag +
+         "' ] && [ $i -lt 500 ]; do sleep 0.01; i=$((i+1)); done; echo; echo $i"));
+  ASSERT_EQ(list.count(), 2u);
+  EXPECT_EQ(list.at(0), "abcd");
+  EXPECT_LT(std::stoi(list.at(1)), 500) << "the list never showed the line's last state";
+}
+
+// A line in progress that changes with every write reaches the list at most
+// once per interval (plus the first and the last state).
+TEST_F(ConsoleCommandTest, FastGrowingLineInProgressIsPaced) {
+  const auto start = std::chrono::steady_clock::now();
+  run(sh("i=0; while [ $i -lt 3000 ]; do printf x; i=$((i+1)); done; echo"));
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(list.lines(), (Lines{std::string(3000, 'x')}));
+  EXPECT_LE(list.states.size(), 2u + elapsed / chronalt::console::kLineInProgressInterval);
+}
+
+TEST_F(ConsoleCommandTest, LongLineIsCutWithTheMarkAndTheNextIsWhole) {
+  run(sh("head -c 10000000 /dev/zero | tr '\\\\0' x; echo; echo next"));
+  EXPECT_EQ(list.lines(),
+            (Lines{std::string(chronalt::console::kMaxLineBytes, 'x') + chronalt::console::kCutMark,
+                   "next"}));
+  EXPECT_LE(list.states.size(), 3u);
 }
 
 TEST_F(ConsoleCommandTest, CrLfSplitAcrossWritesIsOneLineEnd) {

@@ -6,6 +6,7 @@
 #include <string>
 
 using chronalt::console::decodeLocaleText;
+using chronalt::console::TextEnd;
 
 namespace {
 
@@ -39,6 +40,20 @@ TEST(DecodeLocaleText, Utf8LocaleKeepsValidTextAndReplacesInvalidBytes) {
   EXPECT_EQ(decodeLocaleText("\xED\xA0\x80x"), kReplacement + kReplacement + kReplacement + "x");
   EXPECT_EQ(decodeLocaleText("cut \xE2\x82"), "cut " + kReplacement + kReplacement);
   EXPECT_EQ(decodeLocaleText("\x80\x80"), kReplacement + kReplacement);
+}
+
+// Where we cut a text, a character cut in two is dropped; damage before the
+// cut is still shown.
+TEST(DecodeLocaleText, CutTextDropsTheCharacterCutInTwo) {
+  LocaleScope locale("C.UTF-8");
+  ASSERT_TRUE(locale.ok());
+  EXPECT_EQ(decodeLocaleText("cut \xE2\x82", TextEnd::Cut), "cut ");
+  EXPECT_EQ(decodeLocaleText("cut \xF0\x9F\x95", TextEnd::Cut), "cut ");
+  EXPECT_EQ(decodeLocaleText("a\xFF"
+                             "b\xC3",
+                             TextEnd::Cut),
+            "a" + kReplacement + "b");
+  EXPECT_EQ(decodeLocaleText("whole \xC3\xA9", TextEnd::Cut), "whole \xC3\xA9");
 }
 
 TEST(DecodeLocaleText, AsciiLocaleReplacesEveryHighByte) {

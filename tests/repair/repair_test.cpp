@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <fstream>
 #include <functional>
@@ -24,6 +25,7 @@
 
 #include "RepairSteps.h"
 #include "commandline.h"
+#include "consoleoutput.h"
 #include "scoped_env.h"
 #include "screencursor.h"
 #include "sound.h"
@@ -150,6 +152,20 @@ TEST_F(RepairTest, OutputGrowsInPlaceWhileTheCommandRuns) {
   // A last line without a line end stays.
   EXPECT_EQ(memo(), "abcdef\nnext\nlast\n");
   expectIdleCursor();
+  EXPECT_TRUE(boxes.empty());
+}
+
+// The memos are views of output: a megabyte on one line shows up to the cap
+// with the mark, the next line whole, and no copy stays in an undo history.
+TEST_F(RepairTest, LongLineShownUpToTheCapAndNoUndoHistoryKept) {
+  writeHelper("head -c 1000000 /dev/zero | tr '\\0' y\necho\necho next\n");
+  form->btnRegister->click();
+  const QString cut = QString(static_cast<qsizetype>(console::kMaxLineBytes), QLatin1Char('y')) +
+                      QString::fromUtf8(console::kCutMark);
+  EXPECT_EQ(memo(), cut + "\nnext\n");
+  EXPECT_EQ(form->Memo2->document()->availableUndoSteps(), 0);
+  EXPECT_FALSE(form->Memo2->document()->isUndoRedoEnabled());
+  EXPECT_FALSE(form->Memo1->document()->isUndoRedoEnabled());
   EXPECT_TRUE(boxes.empty());
 }
 
