@@ -1,7 +1,7 @@
 // Console output cut into chunks anywhere and paced on a clock that moves by
-// any steps: the line list must end up as from the whole output in one piece
-// with nothing held back, every line at most the cap and its mark, with no
-// NUL and no line end inside, and valid UTF-8.
+// any steps: the line list must end up as from the whole output in one piece,
+// and every line must be at most the cap and its mark, hold no NUL and no line
+// end, and be valid UTF-8.
 #include <chrono>
 #include <clocale>
 #include <cstddef>
@@ -19,7 +19,6 @@ namespace {
 using chronalt::console::ConsoleOutput;
 using chronalt::console::DeliveryApplier;
 using chronalt::console::kCutMark;
-using chronalt::console::kMaxLineBytes;
 using chronalt::console::LineDelivery;
 using chronalt::console::VectorLineList;
 
@@ -39,12 +38,15 @@ bool validUtf8(std::string_view s) {
   return true;
 }
 
-// The list the deliveries make, checking each text on the way.
-class CheckedList {
+// The list a run's deliveries make, with its own cap and clock; the texts
+// handed over are checked when asked to.
+class Run {
  public:
-  explicit CheckedList(ConsoleOutput::Clock::time_point* now)
-      : output([this](std::vector<LineDelivery>& batch) { apply(batch); }, [now] { return *now; }) {
-  }
+  Run(size_t cap, ConsoleOutput::Clock::time_point* now, bool check)
+      : output([this](std::vector<LineDelivery>& batch) { apply(batch); }, [now] { return *now; },
+               cap),
+        cap_(cap),
+        check_(check) {}
   ConsoleOutput output;
   VectorLineList list;
 
@@ -52,15 +54,20 @@ class CheckedList {
   void apply(const std::vector<LineDelivery>& batch) {
     if (batch.empty()) std::abort();
     for (const LineDelivery& d : batch) {
-      if (d.text.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) std::abort();
-      // At most the cap's bytes of text, each turned into at most three
-      // (a replacement character), and the mark.
-      if (d.text.size() > 3 * kMaxLineBytes + sizeof kCutMark) std::abort();
-      if (!validUtf8(d.text)) std::abort();
+      if (check_) checkText(d.text);
       applier_.apply(list, d);
     }
   }
+  void checkText(std::string_view text) const {
+    if (text.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) std::abort();
+    // At most the cap's bytes, each turned into at most three (a
+    // replacement character), and the mark.
+    if (text.size() > 3 * cap_ + sizeof kCutMark) std::abort();
+    if (!validUtf8(text)) std::abort();
+  }
   DeliveryApplier applier_;
+  size_t cap_;
+  bool check_;
 };
 
 }  // namespace
@@ -72,18 +79,23 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
-  // The first byte chooses where the output is cut, the second how far the
-  // clock moves between chunks (in milliseconds).
+  // The first byte chooses where the output is cut and how far the clock
+  // moves between chunks (0 to 35 ms: a changed line in progress is due
+  // after two to eight chunks, or never); the second the line cap, small so
+  // that short inputs reach it.
   const unsigned step = data[0] % 7 + 1;
-  const auto tick = std::chrono::milliseconds(data[1] % 64);
+  const auto tick = std::chrono::milliseconds(data[0] / 7 % 8 * 5);
+  const size_t cap = data[1] % 64 + 1;
   const std::string_view output(reinterpret_cast<const char*>(data + 2), size - 2);
 
+  // In one piece every line is handed over once, and checked; cut up, the
+  // lines must come out the same.
   ConsoleOutput::Clock::time_point now{};
-  CheckedList whole(&now);
+  Run whole(cap, &now, true);
   whole.output.feed(output);
   whole.output.finish();
 
-  CheckedList pieces(&now);
+  Run pieces(cap, &now, false);
   for (size_t at = 0; at < output.size(); at += step) {
     pieces.output.feed(output.substr(at, step));
     now += tick;

@@ -8,8 +8,9 @@
 #
 # Defaults: 10,000,000 runs per target, every target in fuzz/, corpora and
 # logs under build/fuzz-campaign/. At the end a table gives each target's
-# runs, executions per second, corpus size and findings (also in
-# DIR/summary.tsv); the script fails when anything was found.
+# runs, executions per second (wall clock, and per second of CPU time),
+# corpus size and findings (also in DIR/summary.tsv); the script fails when
+# anything was found.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -50,7 +51,7 @@ fi
 
 mkdir -p "$dir"
 summary="$dir/summary.tsv"
-printf 'target\truns\texec_per_sec\tcorpus_files\tfindings\n' >"$summary"
+printf 'target\truns\texec_per_sec\texec_per_cpu_sec\tcorpus_files\tfindings\n' >"$summary"
 found_any=0
 for target in "${targets[@]}"; do
   binary=build/fuzz/bin/$target
@@ -60,17 +61,23 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus" "$findings"
   log="$dir/$target.log"
   echo "== $target: ${limit[*]} (log: $log)"
-  # A finding ends the target's run with a non-zero status; the campaign goes on.
-  "${no_clock[@]}" env ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" "$binary" "${limit[@]}" \
-    -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$findings/" "$corpus" "fuzz/corpus/$target" >"$log" 2>&1 || true
+  # A finding ends the target's run with a non-zero status; the campaign goes
+  # on. The CPU time it took says how fast it ran on a machine shared with
+  # other work, where the wall-clock rate says less.
+  TIMEFORMAT='%R %U %S'
+  { time "${no_clock[@]}" env ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" "$binary" \
+      "${limit[@]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+      -artifact_prefix="$findings/" "$corpus" "fuzz/corpus/$target" >"$log" 2>&1 || true; } \
+    2>"$dir/$target.time"
   executed=$(awk '/stat::number_of_executed_units/ {print $2}' "$log")
   speed=$(awk '/stat::average_exec_per_sec/ {print $2}' "$log")
+  per_cpu=$(awk -v n="${executed:-0}" '{ cpu = $2 + $3; if (cpu > 0) printf "%d", n / cpu }' \
+    "$dir/$target.time")
   files=$(find "$corpus" -type f | wc -l)
   crashes=$(find "$findings" -type f | wc -l)
   [ "$crashes" -eq 0 ] || found_any=1
-  printf '%s\t%s\t%s\t%s\t%s\n' "$target" "${executed:-?}" "${speed:-?}" "$files" "$crashes" \
-    >>"$summary"
+  printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$target" "${executed:-?}" "${speed:-?}" "${per_cpu:-?}" \
+    "$files" "$crashes" >>"$summary"
 done
 
 column -t -s $'\t' "$summary"

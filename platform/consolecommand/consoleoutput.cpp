@@ -6,8 +6,8 @@
 
 namespace chronalt::console {
 
-ConsoleOutput::ConsoleOutput(HandOver handOver, Now now)
-    : handOver_(std::move(handOver)), now_(std::move(now)) {}
+ConsoleOutput::ConsoleOutput(HandOver handOver, Now now, size_t maxLineBytes)
+    : handOver_(std::move(handOver)), now_(std::move(now)), assembler_(maxLineBytes) {}
 
 void ConsoleOutput::feed(std::string_view chunk) {
   assembler_.feed(chunk, batch_);

@@ -16,6 +16,7 @@
 // and the hand-over runs on it.
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -37,7 +38,9 @@ class ConsoleOutput {
   using HandOver = std::function<void(std::vector<LineDelivery>& batch)>;
   using Now = std::function<Clock::time_point()>;
 
-  explicit ConsoleOutput(HandOver handOver, Now now = &Clock::now);
+  // The clock and the line cap are seams for tests.
+  explicit ConsoleOutput(HandOver handOver, Now now = &Clock::now,
+                         size_t maxLineBytes = kMaxLineBytes);
 
   // One read's bytes.
   void feed(std::string_view chunk);

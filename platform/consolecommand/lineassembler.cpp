@@ -13,7 +13,7 @@ void LineAssembler::feed(std::string_view chunk, std::vector<LineDelivery>& comp
     if (special > i) {
       afterCr_ = false;
       const size_t run = special - i;
-      const size_t take = std::min(kMaxLineBytes - line_.size(), run);
+      const size_t take = std::min(maxLineBytes_ - line_.size(), run);
       line_.append(chunk.data() + i, take);
       // Being cut changes the line as much as a byte more does.
       if (take > 0 || (take < run && !cut_)) changed_ = true;

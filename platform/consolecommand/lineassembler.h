@@ -7,8 +7,8 @@
 // end). The text after the last line end so far is the line in progress; the
 // next chunk continues it.
 //
-// A line keeps at most kMaxLineBytes bytes: the rest of it, up to its line
-// end, is dropped and the line is marked cut. So a command that never ends
+// A line keeps at most kMaxLineBytes bytes (or the cap given): the rest of
+// it, up to its line end, is dropped and the line is marked cut. So a command that never ends
 // its line costs a bounded amount of memory and work however much it writes.
 //
 // Texts are the raw bytes. Work is linear in the bytes fed: the line in
@@ -26,13 +26,15 @@ inline constexpr size_t kMaxLineBytes = 4096;
 struct LineDelivery {
   std::string text;
   bool inProgress = false;  // the line so far, not yet ended
-  bool cut = false;         // the line was longer than kMaxLineBytes: text is its start
+  bool cut = false;         // the line was longer than the cap: text is its start
 
   bool operator==(const LineDelivery&) const = default;
 };
 
 class LineAssembler {
  public:
+  explicit LineAssembler(size_t maxLineBytes = kMaxLineBytes) : maxLineBytes_(maxLineBytes) {}
+
   // Appends every line the chunk completes (the whole line, including what
   // earlier chunks contributed).
   void feed(std::string_view chunk, std::vector<LineDelivery>& completed);
@@ -48,6 +50,7 @@ class LineAssembler {
   void finish(std::vector<LineDelivery>& out);
 
  private:
+  size_t maxLineBytes_;
   std::string line_;
   bool cut_ = false;
   bool changed_ = false;
