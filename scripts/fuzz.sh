@@ -60,13 +60,18 @@ for target in "${targets[@]}"; do
   findings="$dir/$target/findings"
   mkdir -p "$corpus" "$findings"
   log="$dir/$target.log"
+  # The target's own flags, as the CI run uses them.
+  options=()
+  if [ -f "fuzz/$target.options" ]; then
+    mapfile -t options < <(grep '^-' "fuzz/$target.options")
+  fi
   echo "== $target: ${limit[*]} (log: $log)"
   # A finding ends the target's run with a non-zero status; the campaign goes
   # on. The CPU time it took says how fast it ran on a machine shared with
   # other work, where the wall-clock rate says less.
   TIMEFORMAT='%R %U %S'
   { time "${no_clock[@]}" env ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" "$binary" \
-      "${limit[@]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+      "${limit[@]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "${options[@]}" \
       -artifact_prefix="$findings/" "$corpus" "fuzz/corpus/$target" >"$log" 2>&1 || true; } \
     2>"$dir/$target.time"
   executed=$(awk '/stat::number_of_executed_units/ {print $2}' "$log")
