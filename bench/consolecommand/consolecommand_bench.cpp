@@ -169,11 +169,13 @@ void BM_StepIntoMemo2(benchmark::State& state, Output output) {
     form.Memo2->clear();
     form.RunCommand(form.Memo2, command);
     state.PauseTiming();
-    worstGrowthMb = std::max(worstGrowthMb, static_cast<double>(statusKb("VmHWM:") - before) / 1024);
+    worstGrowthMb =
+        std::max(worstGrowthMb, static_cast<double>(statusKb("VmHWM:") - before) / 1024);
     chronalt::forms::MemoLines lines(*form.Memo2);
     if (lines.count() != expectedLines(output)) state.SkipWithError("lines lost");
-    if (output == Output::OneLine &&
-        lines.at(0).size() != chronalt::console::kMaxLineBytes + sizeof chronalt::console::kCutMark - 1)
+    if (output == Output::OneLine && lines.at(0).size() != chronalt::console::kMaxLineBytes +
+                                                               sizeof chronalt::console::kCutMark -
+                                                               1)
       state.SkipWithError("the long line is not cut at the cap");
     state.ResumeTiming();
   }
@@ -209,7 +211,8 @@ void BM_BaselineRawPipe(benchmark::State& state, Output output) {
     while ((n = ::read(fds[0], buffer.data(), buffer.size())) > 0) bytes += static_cast<size_t>(n);
     ::close(fds[0]);
     ::waitpid(pid, nullptr, 0);
-    worstGrowthMb = std::max(worstGrowthMb, static_cast<double>(statusKb("VmHWM:") - before) / 1024);
+    worstGrowthMb =
+        std::max(worstGrowthMb, static_cast<double>(statusKb("VmHWM:") - before) / 1024);
     if (bytes == 0) state.SkipWithError("no output");
   }
   state.counters["rss_growth_mb"] = worstGrowthMb;
@@ -229,31 +232,22 @@ void BM_BaselineIdleLatency(benchmark::State& state) {
   reportLatency(state, probe.samples());
 }
 
-BENCHMARK(BM_BaselineIdleLatency)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK_CAPTURE(BM_BaselineRawPipe, service_lines, Output::ServiceLines)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(5);
-BENCHMARK_CAPTURE(BM_StepIntoMemo2, service_lines, Output::ServiceLines)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(5);
-BENCHMARK_CAPTURE(BM_BaselineRawPipe, one_line_10MB, Output::OneLine)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(5);
-BENCHMARK_CAPTURE(BM_StepIntoMemo2, one_line_10MB, Output::OneLine)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(5);
-BENCHMARK_CAPTURE(BM_BaselineRawPipe, short_lines_10MB, Output::ShortLines)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(5);
-BENCHMARK_CAPTURE(BM_StepIntoMemo2, short_lines_10MB, Output::ShortLines)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(5);
+// Each output read raw first, then into the memo.
+void registerBenchmarks() {
+  benchmark::RegisterBenchmark("BM_BaselineIdleLatency", BM_BaselineIdleLatency)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Iterations(3);
+  for (Output output : {Output::ServiceLines, Output::OneLine, Output::ShortLines}) {
+    const std::string name = std::string("/") + emitName(output);
+    for (auto* run : {benchmark::RegisterBenchmark(("BM_BaselineRawPipe" + name).c_str(),
+                                                   BM_BaselineRawPipe, output),
+                      benchmark::RegisterBenchmark(("BM_StepIntoMemo2" + name).c_str(),
+                                                   BM_StepIntoMemo2, output)}) {
+      run->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+    }
+  }
+}
 
 }  // namespace
 
@@ -264,6 +258,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  registerBenchmarks();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

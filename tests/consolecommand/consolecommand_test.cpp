@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <chrono>
-#include <clocale>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "consoleoutput.h"
+#include "locale_scope.h"
 #include "sysutils.h"
 
 using chronalt::console::VectorLineList;
@@ -62,11 +62,7 @@ std::string sh(const std::string& script) { return "sh -c \"" + script + "\""; }
 
 class ConsoleCommandTest : public testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = std::setlocale(LC_CTYPE, nullptr);
-    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
-  }
-  void TearDown() override { std::setlocale(LC_CTYPE, saved_.c_str()); }
+  void SetUp() override { ASSERT_TRUE(utf8_.ok()); }
 
   // Runs a command into `list`, recording OnTerminated.
   uint32_t run(const std::string& commandLine) {
@@ -82,7 +78,9 @@ class ConsoleCommandTest : public testing::Test {
 
   RecordingList list;
   std::vector<uint32_t> terminatedCodes;
-  std::string saved_;
+
+ private:
+  chronalt::test::LocaleScope utf8_{"C.UTF-8"};
 };
 
 TEST_F(ConsoleCommandTest, LinesOfStdoutAndStderrInTheOrderWritten) {

@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <clocale>
 #include <string>
 #include <vector>
 
 #include "linelist.h"
+#include "locale_scope.h"
 
 using chronalt::console::ConsoleOutput;
 using chronalt::console::DeliveryApplier;
@@ -29,11 +29,7 @@ LineDelivery partial(std::string text) { return {std::move(text), true}; }
 
 class ConsoleOutputTest : public testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = std::setlocale(LC_CTYPE, nullptr);
-    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
-  }
-  void TearDown() override { std::setlocale(LC_CTYPE, saved_.c_str()); }
+  void SetUp() override { ASSERT_TRUE(utf8_.ok()); }
 
   // Every batch handed over, and the list they make under the delivery rules.
   Batches batches;
@@ -46,8 +42,8 @@ class ConsoleOutputTest : public testing::Test {
                        [this] { return now; }};
 
  private:
+  chronalt::test::LocaleScope utf8_{"C.UTF-8"};
   DeliveryApplier applier_;
-  std::string saved_;
 };
 
 TEST_F(ConsoleOutputTest, CompletedLinesGoAtOnceInOneBatchPerChunk) {

@@ -3,27 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <clocale>
 #include <cwchar>
 #include <string>
 
+#include "locale_scope.h"
+
 using chronalt::console::decodeLocaleText;
 using chronalt::console::TextEnd;
+using chronalt::test::LocaleScope;
 
 namespace {
-
-class LocaleScope {
- public:
-  explicit LocaleScope(const char* name) : saved_(std::setlocale(LC_CTYPE, nullptr)) {
-    ok_ = std::setlocale(LC_CTYPE, name) != nullptr;
-  }
-  ~LocaleScope() { std::setlocale(LC_CTYPE, saved_.c_str()); }
-  bool ok() const { return ok_; }
-
- private:
-  std::string saved_;
-  bool ok_ = false;
-};
 
 const std::string kReplacement = "\xEF\xBF\xBD";
 

@@ -8,29 +8,24 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <QApplication>
-#include <QDirIterator>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "RepairSteps.h"
 #include "consoleoutput.h"
 #include "fake_clock.h"
 #include "fake_time_server.h"
 #include "netclock.h"
 #include "qtmessagehost.h"
-#include "sound.h"
+#include "repair_fixture.h"
 #include "window_fixture.h"
 
 namespace chronalt::test {
@@ -62,12 +57,9 @@ class BadInputTest : public WindowTest {
     resetFakeClock();
     WriteRegInteger(HKEY_LOCAL_MACHINE, kPollIntervalKey, kPollIntervalValue, kStored);
     ASSERT_EQ(boxes.size(), 0u);
-    previousPlayer_ = sound::setPlayer([](const std::string&) { return 1; });
   }
   void TearDown() override {
-    app::setTimeServiceHelper({});
     netclock::setDefaultTimeServer(u"" CHRONALT_DEFAULT_TIME_SERVER);
-    sound::setPlayer(previousPlayer_);
     WindowTest::TearDown();
   }
 
@@ -76,23 +68,7 @@ class BadInputTest : public WindowTest {
   }
   std::string hiveFile() const { return hivePath() + "/HKEY_LOCAL_MACHINE.reg"; }
 
-  // Every file of the hive folder with its bytes.
-  std::map<QString, QByteArray> hiveFiles() const {
-    std::map<QString, QByteArray> files;
-    QDirIterator it(QString::fromStdString(hivePath()), QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-      QFile file(it.next());
-      if (file.open(QIODevice::ReadOnly)) files[file.fileName()] = file.readAll();
-    }
-    return files;
-  }
-
-  void writeHelper(const std::string& body) {
-    const std::string helper = path("chronalt-timesvc");
-    std::ofstream(helper) << "#!/bin/sh\n" << body;
-    ::chmod(helper.c_str(), 0755);
-    app::setTimeServiceHelper(helper);
-  }
+  void writeHelper(const std::string& body) { helper_.write(body); }
 
   void openWindow() {
     createForm();
@@ -117,7 +93,8 @@ class BadInputTest : public WindowTest {
  private:
   QtMessageHost host_;
   QTemporaryDir work_;
-  sound::Player previousPlayer_;
+  ScriptedHelper helper_{work_.path().toStdString()};
+  RecordedSound sound_;
 };
 
 struct BadInputCase {

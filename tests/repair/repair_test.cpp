@@ -26,6 +26,7 @@
 #include "RepairSteps.h"
 #include "commandline.h"
 #include "consoleoutput.h"
+#include "repair_fixture.h"
 #include "scoped_env.h"
 #include "screencursor.h"
 #include "sound.h"
@@ -52,23 +53,11 @@ class RepairTest : public WindowTest {
     windowsDir_ = path("windows");
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(windowsDir_ + "/Media")));
     setenv("CHRONALT_WINDOWS_DIR", windowsDir_.c_str(), 1);
-    // Blanks, a quote and a backslash: the command line must quote the path.
-    helperDir_ = path("helper \"dir\" \\ x");
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(helperDir_)));
-    previousPlayer_ = sound::setPlayer([this](const std::string& file) {
-      sounds.push_back(file);
-      return 1;
-    });
     createForm();
     form->show();
     form->PageControl1->setCurrentWidget(form->TabSheet3);
     QApplication::processEvents();
-  }
-
-  void TearDown() override {
-    app::setTimeServiceHelper({});
-    sound::setPlayer(previousPlayer_);
-    WindowTest::TearDown();
   }
 
   std::string path(const std::string& name) const {
@@ -76,13 +65,7 @@ class RepairTest : public WindowTest {
   }
 
   // The steps' helper: a shell script with this body.
-  std::string writeHelper(const std::string& body) {
-    const std::string helper = helperDir_ + "/chronalt-timesvc";
-    std::ofstream(helper) << "#!/bin/sh\n" << body;
-    ::chmod(helper.c_str(), 0755);
-    app::setTimeServiceHelper(helper);
-    return helper;
-  }
+  std::string writeHelper(const std::string& body) { return helper_.write(body); }
 
   // Shell text that waits (at most 10 s) until the test creates the file.
   std::string waitFor(const std::string& name) const {
@@ -108,14 +91,17 @@ class RepairTest : public WindowTest {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   }
 
-  std::vector<std::string> sounds;
-
  private:
   QTemporaryDir work_;
   std::string windowsDir_;
-  std::string helperDir_;
+  // Blanks, a quote and a backslash: the command line must quote the path.
+  std::string helperDir_ = path("helper \"dir\" \\ x");
+  ScriptedHelper helper_{helperDir_};
+  RecordedSound sound_;
   ScopedEnv windowsDirVariable_{"CHRONALT_WINDOWS_DIR"};
-  sound::Player previousPlayer_;
+
+ protected:
+  std::vector<std::string>& sounds = sound_.played;
 };
 
 TEST_F(RepairTest, EachStepEmptiesTheMemoAndRunsItsCommandLine) {

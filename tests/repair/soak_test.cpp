@@ -6,7 +6,6 @@
 // 50, the soak label (ctest --preset soak) 1,000.
 
 #include <dirent.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -20,7 +19,7 @@
 #include <vector>
 
 #include "RepairSteps.h"
-#include "sound.h"
+#include "repair_fixture.h"
 #include "window_fixture.h"
 
 namespace chronalt::test {
@@ -82,20 +81,11 @@ class SoakTest : public WindowTest {
   void SetUp() override {
     WindowTest::SetUp();
     ASSERT_TRUE(work_.isValid());
-    const std::string helper = work_.path().toStdString() + "/chronalt-timesvc";
-    std::ofstream(helper) << "#!/bin/sh\necho \"step $1\"\necho 'on stderr' >&2\nprintf done\n";
-    ::chmod(helper.c_str(), 0755);
-    app::setTimeServiceHelper(helper);
-    previousPlayer_ = sound::setPlayer([](const std::string&) { return 1; });
+    helper_.write("echo \"step $1\"\necho 'on stderr' >&2\nprintf done\n");
     createForm();
     form->show();
     form->PageControl1->setCurrentWidget(form->TabSheet3);
     QApplication::processEvents();
-  }
-  void TearDown() override {
-    app::setTimeServiceHelper({});
-    sound::setPlayer(previousPlayer_);
-    WindowTest::TearDown();
   }
 
   // One step, as a click on its button, and what the memo must then show.
@@ -110,7 +100,8 @@ class SoakTest : public WindowTest {
 
  private:
   QTemporaryDir work_;
-  sound::Player previousPlayer_;
+  ScriptedHelper helper_{work_.path().toStdString()};
+  RecordedSound sound_;
 };
 
 TEST_F(SoakTest, StepsLeaveNoDescriptorThreadOrChildBehind) {

@@ -1,0 +1,54 @@
+#pragma once
+// For tests that run repair steps in the window: the time-service helper
+// replaced by a shell script of the test's, and the end-of-step sound
+// recorded instead of played, each for as long as its object lives.
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "RepairSteps.h"
+#include "sound.h"
+
+namespace chronalt::test {
+
+class ScriptedHelper {
+ public:
+  // The script lives in `dir`, which must exist.
+  explicit ScriptedHelper(std::string dir) : path_(std::move(dir) + "/chronalt-timesvc") {}
+  ~ScriptedHelper() { app::setTimeServiceHelper({}); }
+  ScriptedHelper(const ScriptedHelper&) = delete;
+  ScriptedHelper& operator=(const ScriptedHelper&) = delete;
+
+  // The steps run a shell script with this body from now on; its path.
+  std::string write(const std::string& body) const {
+    std::ofstream(path_) << "#!/bin/sh\n" << body;
+    ::chmod(path_.c_str(), 0755);
+    app::setTimeServiceHelper(path_);
+    return path_;
+  }
+
+ private:
+  std::string path_;
+};
+
+class RecordedSound {
+ public:
+  RecordedSound()
+      : previous_(sound::setPlayer([this](const std::string& file) {
+          played.push_back(file);
+          return 1;
+        })) {}
+  ~RecordedSound() { sound::setPlayer(previous_); }
+  RecordedSound(const RecordedSound&) = delete;
+  RecordedSound& operator=(const RecordedSound&) = delete;
+
+  std::vector<std::string> played;
+
+ private:
+  sound::Player previous_;
+};
+
+}  // namespace chronalt::test
