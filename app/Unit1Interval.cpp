@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "LogCategories.h"
 #include "Unit1.h"
 #include "strtoint.h"
 
@@ -35,7 +36,10 @@ void TForm1::edIntervalKeyPress(QObject*, char16_t& Key) {
 void TForm1::edIntervalExit(QObject*) {
   const std::optional<int32_t> Typed =
       chronalt::forms::parseInteger(edInterval->text().toStdU16String());
-  if (!Typed) return;
+  if (!Typed) {
+    qCInfo(lcInterval) << "Ignored: the text" << edInterval->text() << "is not a whole number";
+    return;
+  }
   const std::optional<int32_t> Factor = UnitFactor(cboInterval->currentIndex());
   if (!Factor) return;
   // A figure whose seconds do not fit the held 32-bit value is refused like
@@ -43,6 +47,8 @@ void TForm1::edIntervalExit(QObject*) {
   const int64_t Seconds = int64_t{*Typed} * *Factor;
   if (Seconds < std::numeric_limits<int32_t>::min() ||
       Seconds > std::numeric_limits<int32_t>::max()) {
+    qCInfo(lcInterval) << "Ignored:" << *Typed << "units are" << Seconds
+                       << "seconds, which the held 32-bit value cannot take";
     return;
   }
   edInterval->Tag = static_cast<int32_t>(Seconds);

@@ -1,6 +1,7 @@
 // Launches: the desktop's date and time settings (the Date and Time control
 // panel's stand-in) and the maker's web pages.
 
+#include "LogCategories.h"
 #include "MakerPages.h"
 #include "Unit1.h"
 #include "shell.h"
@@ -39,9 +40,13 @@ int ShellOpen(const std::string& FileName, const std::string& Parameters) {
   try {
     const std::u16string File = QString::fromStdString(FileName).toStdU16String();
     const std::u16string Params = QString::fromStdString(Parameters).toStdU16String();
-    return static_cast<int>(
+    const int Result = static_cast<int>(
         ShellExecuteW(nullptr, u"open", File.c_str(), Params.c_str(), nullptr, SW_SHOWNORMAL));
-  } catch (const std::exception&) {
+    // The link handlers ignore the outcome: a failure is noted here.
+    if (Result <= 32) qCInfo(lcLaunch, "Opening %s failed with %d", FileName.c_str(), Result);
+    return Result;
+  } catch (const std::exception& e) {
+    qCInfo(lcLaunch, "Opening %s failed: %s", FileName.c_str(), e.what());
     return 0;
   }
 }

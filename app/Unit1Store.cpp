@@ -1,6 +1,7 @@
 // The poll interval store: the time service's SpecialPollInterval in the
 // system hive. A registry wrapper lives for one read or write only.
 
+#include "LogCategories.h"
 #include "Unit1.h"
 #include "messages.h"
 
@@ -10,8 +11,9 @@ int32_t ReadRegInteger(HKEY RootKey, const std::string& Key, const std::string& 
     Reg.RootKey = RootKey;
     Reg.OpenKeyReadOnly(Key);
     return Reg.ReadInteger(Name);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     // Missing key or value, another type, no access: all read as 0.
+    qCInfo(lcStore, "Reading %s\\%s failed, read as 0: %s", Key.c_str(), Name.c_str(), e.what());
     return 0;
   }
 }
@@ -22,7 +24,8 @@ void WriteRegInteger(HKEY RootKey, const std::string& Key, const std::string& Na
   Reg.OpenKey(Key, true);
   try {
     Reg.WriteInteger(Name, Value);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    qCInfo(lcStore, "Writing %s\\%s failed: %s", Key.c_str(), Name.c_str(), e.what());
     ShowMessage("Insuffient Access Rights");
   }
   Reg.CloseKey();
@@ -30,5 +33,8 @@ void WriteRegInteger(HKEY RootKey, const std::string& Key, const std::string& Na
 
 int32_t TForm1::ReadPollInterval() {
   const int32_t Interval = ReadRegInteger(HKEY_LOCAL_MACHINE, kPollIntervalKey, kPollIntervalValue);
-  return Interval >= 1 ? Interval : kDefaultPollInterval;
+  if (Interval >= 1) return Interval;
+  qCInfo(lcStore, "Stored poll interval %d is not usable: the default %d is used", Interval,
+         kDefaultPollInterval);
+  return kDefaultPollInterval;
 }

@@ -1,7 +1,22 @@
 // "&Sync Now".
 
+#include <exception>
+
+#include "LogCategories.h"
 #include "Unit1.h"
 #include "netclock.h"
+
+namespace {
+
+// The memo shows one fixed line whatever the failure; its reason goes to the log.
+void WriteSyncFailure(QPlainTextEdit* Memo, const char* Reason) {
+  qCInfo(lcSync, "Sync Now failed: %s", Reason);
+  Memo->clear();
+  Memo->appendPlainText(QStringLiteral(
+      "There was an error that prevented a successful connection to the time server"));
+}
+
+}  // namespace
 
 void TForm1::Button2Click(QObject*) {
   // Every click aims at the default server, so the one stored with the
@@ -18,9 +33,9 @@ void TForm1::Button2Click(QObject*) {
     Memo1->appendPlainText(
         QString::fromStdString(FormatDateTime(FormatSettings().ShortDateFormat, t) + " at " +
                                FormatDateTime(FormatSettings().LongTimeFormat, t)));
+  } catch (const std::exception& e) {
+    WriteSyncFailure(Memo1, e.what());
   } catch (...) {
-    Memo1->clear();
-    Memo1->appendPlainText(QStringLiteral(
-        "There was an error that prevented a successful connection to the time server"));
+    WriteSyncFailure(Memo1, "an exception of unknown type");
   }
 }

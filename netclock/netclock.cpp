@@ -1,5 +1,6 @@
 #include "netclock.h"
 
+#include <QLoggingCategory>
 #include <mutex>
 #include <utility>
 
@@ -8,6 +9,9 @@
 namespace engine = chronalt::netclock::engine;
 
 namespace {
+
+// Errors the component swallows on purpose; QT_LOGGING_RULES shows them.
+Q_LOGGING_CATEGORY(lcNetClock, "chronalt.netclock", QtWarningMsg)
 
 // Identifiers of the flat engine interface as the component uses them: texts
 // always in their UTF-16 form.
@@ -41,28 +45,40 @@ std::u16string copyText(const void* text, int32_t len) {
   return len > 0 ? std::u16string(p, static_cast<size_t>(len)) : std::u16string(p);
 }
 
-}  // namespace
-
-TNetClock::TNetClock(QObject* AOwner) : TNetComponent(AOwner) {
-  m_ctl = engine::Create(&TNetClock::EventSink, this);
-  if (!m_ctl) RaiseError(-1, "NetClock: Error creating component");
-  // Each default on its own: one that fails does not keep the next away.
+// Applies one creation default; a failure is swallowed, so that the next
+// default still applies, and noted.
+template <typename Apply>
+void applyDefault(const char* name, Apply apply) {
   try {
-    SetProtocol(tpTime);
-  } catch (...) {
-  }
-  try {
-    SetTimeout(60);
-  } catch (...) {
-  }
-  try {
-    SetTimeServer(chronalt::netclock::defaultTimeServer());
-  } catch (...) {
+    apply();
+  } catch (const std::exception& e) {
+    qCInfo(lcNetClock, "The default %s was not applied: %s", name, e.what());
   }
 }
 
+}  // namespace
+
+TNetClock::TNetClock(QObject* AOwner) : TNetComponent(AOwner) {
+  FState->Owner = this;
+  m_ctl = engine::Create(&TNetClock::EventSink, FState.get());
+  if (!m_ctl) RaiseError(-1, "NetClock: Error creating component");
+  // Each default on its own: one that fails does not keep the next away.
+  applyDefault("Protocol", [this] { SetProtocol(tpTime); });
+  applyDefault("Timeout", [this] { SetTimeout(60); });
+  applyDefault("TimeServer", [this] { SetTimeServer(chronalt::netclock::defaultTimeServer()); });
+}
+
 TNetClock::~TNetClock() {
-  engine::Destroy(m_ctl);
+  FState->Owner = nullptr;
+  if (FState->Depth > 0) {
+    // A handler inside one of the component's own calls deletes it: the
+    // engine instance stays until that call returns, and the wait it is in
+    // ends at its next step.
+    engine::Do(m_ctl, kInterrupt, 0, nullptr, nullptr);
+    FState->Orphan = m_ctl;
+  } else {
+    engine::Destroy(m_ctl);
+  }
   m_ctl = nullptr;
 }
 
@@ -93,7 +109,7 @@ std::u16string TNetClock::Config(const std::u16string& ConfigurationString) {
   // The answer comes back in the second slot.
   void* params[2] = {const_cast<char16_t*>(ConfigurationString.c_str()), nullptr};
   int32_t lengths[2] = {static_cast<int32_t>(ConfigurationString.size()), 0};
-  Check(engine::Do(m_ctl, kConfig, 1, params, lengths));
+  Call(FState, m_ctl, [&](void* ctl) { return engine::Do(ctl, kConfig, 1, params, lengths); });
   return copyText(params[1], lengths[1]);
 }
 
@@ -104,15 +120,17 @@ void TNetClock::Interrupt() { CallMethod(kInterrupt); }
 
 int32_t TNetClock::EventSink(void* user, int32_t eventId, int32_t paramCount, void** params,
                              int32_t* lengths) noexcept {
-  auto* self = static_cast<TNetClock*>(user);
-  if (!self) return 0;
+  auto* state = static_cast<TCallState*>(user);
+  TNetClock* self = state ? state->Owner : nullptr;
+  if (!self) return 0;  // the component is gone, and its handler with it
   if (eventId == NETCLOCKENGINE_EVENT_ERROR) {
     // Ask for the event again with the description in UTF-16.
     return self->FOnError ? NETCLOCKENGINE_WANT_UTF16 : 0;
   }
   if (eventId == NETCLOCKENGINE_EVENT_ERROR_UTF16 && self->FOnError && paramCount >= 2 && params) {
-    // No exception may cross the engine: what the handler raises is kept and
-    // raised again once the engine call in progress has returned.
+    // The handler may delete the component: what comes after it uses only
+    // the shared state, kept alive here.
+    const std::shared_ptr<TCallState> keep = self->FState;
     try {
       const int32_t code = numberOf(params[0]);
       const std::u16string description = copyText(params[1], lengths ? lengths[1] : 0);
@@ -120,7 +138,13 @@ int32_t TNetClock::EventSink(void* user, int32_t eventId, int32_t paramCount, vo
       const TErrorEvent handler = self->FOnError;
       handler(self, code, description);
     } catch (...) {
-      if (!self->FHandlerError) self->FHandlerError = std::current_exception();
+      // No exception may cross the engine: the outermost call in progress
+      // raises it once it has returned. Outside any call nobody can.
+      if (keep->Depth == 0) {
+        qCInfo(lcNetClock, "An exception of the OnError handler outside any call was dropped");
+      } else if (!keep->HandlerError) {
+        keep->HandlerError = std::current_exception();
+      }
     }
   }
   return 0;
@@ -137,21 +161,40 @@ std::u16string TNetClock::GetText(int32_t propId) const {
 }
 
 void TNetClock::SetNumber(int32_t propId, int32_t value) {
-  Check(engine::Set(m_ctl, propId, 0, numberValue(value), 0));
+  Call(FState, m_ctl,
+       [&](void* ctl) { return engine::Set(ctl, propId, 0, numberValue(value), 0); });
 }
 
 void TNetClock::SetText(int32_t propId, const std::u16string& value) {
-  Check(engine::Set(m_ctl, propId, 0, const_cast<char16_t*>(value.c_str()),
-                    static_cast<int32_t>(value.size())));
+  Call(FState, m_ctl, [&](void* ctl) {
+    return engine::Set(ctl, propId, 0, const_cast<char16_t*>(value.c_str()),
+                       static_cast<int32_t>(value.size()));
+  });
 }
 
 void TNetClock::CallMethod(int32_t methodId) {
-  Check(engine::Do(m_ctl, methodId, 0, nullptr, nullptr));
+  Call(FState, m_ctl, [&](void* ctl) { return engine::Do(ctl, methodId, 0, nullptr, nullptr); });
 }
 
-void TNetClock::Check(int32_t code) {
-  if (FHandlerError) std::rethrow_exception(std::exchange(FHandlerError, nullptr));
-  if (code != 0) RaiseError(code, engine::GetLastError(m_ctl));
+template <typename Operation>
+void TNetClock::Call(std::shared_ptr<TCallState> state, void* ctl, Operation operation) {
+  ++state->Depth;
+  const int32_t code = operation(ctl);
+  const bool outermost = --state->Depth == 0;
+  const std::string description = code != 0 ? engine::GetLastError(ctl) : std::string();
+  if (state->Orphan) {
+    // Deleted during the call: the outermost call releases the engine
+    // instance, and every wait around this call ends as interrupted too.
+    if (outermost) {
+      engine::Destroy(std::exchange(state->Orphan, nullptr));
+    } else {
+      engine::Do(ctl, kInterrupt, 0, nullptr, nullptr);
+    }
+  }
+  if (outermost && state->HandlerError) {
+    std::rethrow_exception(std::exchange(state->HandlerError, nullptr));
+  }
+  if (code != 0) RaiseError(code, description);
 }
 
 void TNetClock::RaiseError(int32_t code, const std::string& description) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "netcomponent.h"
@@ -57,6 +58,10 @@ class TNetClock : public TNetComponent {
   // Methods; each raises ENetClock on failure. GetTime and GetAndSetTime
   // return when the exchange has ended; meanwhile the engine dispatches the
   // thread's events, so handlers (this component's own included) run inside.
+  // A handler may even delete the component: the exchange then ends as
+  // interrupted and the call that waited raises 301 once it has returned.
+  // What an OnError handler raises comes out of the outermost call of this
+  // component in progress when the handler ran, after that call has ended.
   std::u16string Config(const std::u16string& ConfigurationString);
   void DoEvents();
   void GetAndSetTime();
@@ -64,6 +69,16 @@ class TNetClock : public TNetComponent {
   void Interrupt();
 
  private:
+  // What the component's calls in progress share with it: a handler that
+  // runs inside a call may destroy the component, and the call still needs
+  // this when it returns. The engine's event sink gets it as its user value.
+  struct TCallState {
+    TNetClock* Owner = nullptr;       // null once the component is destroyed
+    void* Orphan = nullptr;           // its engine instance, left to the outermost call
+    int Depth = 0;                    // calls of the component in progress
+    std::exception_ptr HandlerError;  // the first that OnError raised during them
+  };
+
   static int32_t EventSink(void* user, int32_t eventId, int32_t paramCount, void** params,
                            int32_t* lengths) noexcept;
   int32_t GetNumber(int32_t propId) const;
@@ -71,14 +86,17 @@ class TNetClock : public TNetComponent {
   void SetNumber(int32_t propId, int32_t value);
   void SetText(int32_t propId, const std::u16string& value);
   void CallMethod(int32_t methodId);
-  // Raises for a non-zero code; first rethrows what an OnError handler raised
-  // during the call.
-  void Check(int32_t code);
-  [[noreturn]] void RaiseError(int32_t code, const std::string& description);
+  // Runs one Set or Do of the engine instance ctl and raises for a non-zero
+  // code. The outermost call first re-raises what an OnError handler raised
+  // meanwhile. Touches nothing of the component after the engine call, which
+  // may have deleted it.
+  template <typename Operation>
+  static void Call(std::shared_ptr<TCallState> state, void* ctl, Operation operation);
+  [[noreturn]] static void RaiseError(int32_t code, const std::string& description);
 
   TErrorEvent FOnError;
   void* m_ctl = nullptr;
-  std::exception_ptr FHandlerError;
+  std::shared_ptr<TCallState> FState = std::make_shared<TCallState>();
 };
 
 namespace chronalt::netclock {

@@ -11,7 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   fonts-wine fonts-dejavu-core
   libcanberra-dev sound-theme-freedesktop
-  locales util-linux libcap2-bin iproute2
+  locales tzdata util-linux libcap2-bin iproute2
   xinetd chrony
   xvfb xauth x11-utils
   dpkg-dev file appstream desktop-file-utils libxml2-utils pkexec

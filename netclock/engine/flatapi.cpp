@@ -105,8 +105,7 @@ int32_t SetProperty(FlatInstance& instance, int32_t id, void* value, int32_t len
     case NETCLOCKENGINE_PROP_PROTOCOL:
       return clock.SetProtocol(number);
     case NETCLOCKENGINE_PROP_TIMEOUT:
-      clock.SetTimeout(number);
-      return 0;
+      return clock.SetTimeout(number);
     case NETCLOCKENGINE_PROP_TIMEPORT:
       return clock.SetTimePort(number);
     case NETCLOCKENGINE_PROP_TIMESERVER:

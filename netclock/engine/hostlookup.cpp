@@ -57,6 +57,27 @@ int32_t LookupHost(const std::string& name, bool ipv6, HostAddress& out) {
   return 0;
 }
 
+bool IsUnspecified(const HostAddress& address) {
+  if (address.family() == AF_INET6) {
+    const in6_addr& a = reinterpret_cast<const sockaddr_in6*>(&address.storage)->sin6_addr;
+    if (IN6_IS_ADDR_UNSPECIFIED(&a)) return true;
+    return IN6_IS_ADDR_V4MAPPED(&a) && a.s6_addr[12] == 0 && a.s6_addr[13] == 0 &&
+           a.s6_addr[14] == 0 && a.s6_addr[15] == 0;
+  }
+  return reinterpret_cast<const sockaddr_in*>(&address.storage)->sin_addr.s_addr ==
+         htonl(INADDR_ANY);
+}
+
+bool SameEndPoint(const sockaddr* a, const sockaddr* b) {
+  if (a->sa_family != b->sa_family || PortOf(a) != PortOf(b)) return false;
+  if (a->sa_family == AF_INET6) {
+    return IN6_ARE_ADDR_EQUAL(&reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr,
+                              &reinterpret_cast<const sockaddr_in6*>(b)->sin6_addr);
+  }
+  return a->sa_family == AF_INET && reinterpret_cast<const sockaddr_in*>(a)->sin_addr.s_addr ==
+                                        reinterpret_cast<const sockaddr_in*>(b)->sin_addr.s_addr;
+}
+
 void SetPort(HostAddress& address, uint16_t port) {
   if (address.family() == AF_INET6) {
     reinterpret_cast<sockaddr_in6*>(&address.storage)->sin6_port = htons(port);

@@ -26,6 +26,11 @@ int32_t LookupHost(const std::string& name, bool ipv6, HostAddress& out);
 // The broadcast address 255.255.255.255.
 HostAddress BroadcastAddress();
 
+// The unspecified address (0.0.0.0, ::, or :: mapping 0.0.0.0): no host.
+bool IsUnspecified(const HostAddress& address);
+// Same family, address and port.
+bool SameEndPoint(const sockaddr* a, const sockaddr* b);
+
 void SetPort(HostAddress& address, uint16_t port);
 uint16_t PortOf(const sockaddr* address);
 // Dotted IPv4 or the IPv6 text form; empty for another family.

@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <random>
 
+#include "netclockengine.h"
+#include "timereply.h"
 #include "wintime.h"
 
 namespace netclockengine {
@@ -13,12 +16,12 @@ constexpr uint32_t kSecondsTo1904 = 126144000;  // the 1,460 days from 1900 to 1
 constexpr uint32_t kDaysPerCycle = 1461;
 constexpr int32_t kTimePort = 37;
 constexpr int32_t kSntpPort = 123;
-constexpr size_t kSntpRequestSize = 48;
-constexpr size_t kSntpSecondsOffset = 40;
-constexpr size_t kSntpFractionOffset = 44;
 
-uint32_t BigEndian32(const uint8_t* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+// A fresh unpredictable value for each request: only the server that got the
+// request can answer with it (RFC 4330's advice for the transmit timestamp).
+uint64_t RandomTransmitTimestamp() {
+  std::random_device random;
+  return (uint64_t{random()} << 32) | random();
 }
 
 int MonthLength(int monthOfCycle) {
@@ -106,13 +109,14 @@ int32_t NetClock::Exchange(uint8_t mode) {
   m_localTime.clear();
   m_mode = mode;
   // 2.
-  uint8_t request[kSntpRequestSize] = {};
+  std::array<uint8_t, kSntpPacketSize> request{};
   size_t requestSize;
   if (m_protocol == 1) {
-    request[0] = 0x1B;  // leap indicator 0, version 3, mode 3 (client)
-    requestSize = kSntpRequestSize;
+    m_requestTransmit = RandomTransmitTimestamp();
+    request = SntpRequest(m_requestTransmit);
+    requestSize = request.size();
   } else {
-    std::memcpy(request, "time?", 5);
+    std::memcpy(request.data(), "time?", 5);
     requestSize = 5;
   }
   int32_t code = 0;
@@ -121,11 +125,14 @@ int32_t NetClock::Exchange(uint8_t mode) {
   SetUseConnection(true);
   m_seconds = 0;
   m_fraction = 0;
+  // Until a reply says otherwise, the exchange has no time.
+  m_refusal = NETCLOCKENGINE_RESULT_NO_TIME;
+  m_refusalReason = "No time in the server's reply.";
   code = SetActive(true);
   if (code == 0) {
     // 4. and 5.
     StartTimer();
-    code = Send(request, requestSize);
+    code = Send(request.data(), requestSize);
   }
   // 6.
   while (code == 0 && m_seconds == 0 && Active()) {
@@ -134,8 +141,14 @@ int32_t NetClock::Exchange(uint8_t mode) {
       SetLastErrorText(WaitFailure().empty() ? "Interrupted." : WaitFailure());
     }
   }
-  // 7. to 9.
-  if (code == 0 && m_seconds != 0) {
+  // 7. The reply held no time, or none to be trusted: a failure, and the
+  // clock is left alone.
+  if (code == 0 && m_seconds == 0) {
+    code = m_refusal;
+    SetLastErrorText(m_refusalReason);
+  }
+  // 8. and 9.
+  if (code == 0) {
     const CalendarTime utc = SecondsToCalendar(m_seconds);
     WriteTexts(utc);
     if (mode == 2) code = SetClock(utc);
@@ -187,16 +200,20 @@ int32_t NetClock::SetClock(const CalendarTime& utc) {
   return 119;
 }
 
-void NetClock::DataIn(const uint8_t* data, size_t length, const std::string&, uint16_t) {
-  const size_t offset = m_protocol == 1 ? kSntpSecondsOffset : 0;
-  m_seconds = length < offset + 4 ? 0 : BigEndian32(data + offset);
-  if (m_protocol == 1 && length >= kSntpRequestSize) {
-    const uint64_t f = BigEndian32(data + kSntpFractionOffset);
-    m_fraction = static_cast<uint32_t>((f * 10000) >> 32) + 1;
-  } else {
-    m_fraction = 0;
+bool NetClock::DataIn(const uint8_t* data, size_t length, const std::string&, uint16_t) {
+  const TimeReply reply = m_protocol == 1 ? ReadSntpReply(data, length, m_requestTransmit)
+                                          : ReadTimeProtocolReply(data, length);
+  if (reply.verdict == ReplyVerdict::NotTheReply) {
+    Error(VerdictCode(reply.verdict), reply.reason);
+    return false;
   }
+  // The server has answered: a time, or the reason it gave none.
+  m_seconds = reply.seconds;
+  m_fraction = reply.fraction;
+  m_refusal = VerdictCode(reply.verdict);
+  m_refusalReason = reply.reason;
   SetActive(false);
+  return true;
 }
 
 void NetClock::ReadyToSend() {}

@@ -24,7 +24,9 @@ class NetClock : public UDPPort {
   NetClock();
 
   int32_t ConfigHandler(const ConfigRequest& request, std::string& answer) override;
-  void DataIn(const uint8_t* data, size_t length, const std::string& address,
+  // Takes the server's reply, or the reason it holds no time, and ends the
+  // wait; drops (with the Error event) what is not the reply.
+  bool DataIn(const uint8_t* data, size_t length, const std::string& address,
               uint16_t port) override;
   void ReadyToSend() override;
 
@@ -51,7 +53,10 @@ class NetClock : public UDPPort {
   std::string m_timeServer;
   uint8_t m_mode = 0;  // 0 idle, 1 GetTime, 2 GetAndSetTime
   uint32_t m_seconds = 0;
-  uint32_t m_fraction = 0;  // ten-thousandths of a second, plus one
+  uint32_t m_fraction = 0;         // ten-thousandths of a second, plus one
+  uint64_t m_requestTransmit = 0;  // the SNTP request's transmit timestamp
+  int32_t m_refusal = 0;           // the exchange's code when no time was taken
+  std::string m_refusalReason;
   std::string m_serverTime;
   std::string m_localTime;
   bool m_returnSecondsFraction = false;

@@ -54,6 +54,31 @@ enum {
   NETCLOCKENGINE_WANT_UTF16 = -10000
 };
 
+/* Result codes of the engine's own beyond those the settings and the socket
+   layer give (the README lists them all). Each comes with a description
+   that names the reason. */
+enum {
+  /* The server's reply holds no time: a Time Protocol reply shorter than 4
+     bytes or with seconds 0, an SNTP reply shorter than 44 bytes or with
+     transmit seconds 0. Ends the exchange; the clock is not touched. */
+  NETCLOCKENGINE_RESULT_NO_TIME = 302,
+  /* The SNTP server gives no time that can be trusted: a kiss-o'-death
+     (stratum 0, its code in the description), leap indicator 3 (not
+     synchronised) or stratum 16 and above. Ends the exchange. */
+  NETCLOCKENGINE_RESULT_TIME_REFUSED = 303,
+  /* A datagram that is not the reply to the request: from another end point
+     than the server, or an SNTP datagram of another version (not 1 to 4),
+     another mode than 4 (server) or another originate timestamp than the
+     request's transmit timestamp. Only raised as the Error event: the
+     datagram is dropped and the wait goes on. */
+  NETCLOCKENGINE_RESULT_NOT_THE_REPLY = 304,
+  /* Timeout set to a negative number; the time-out in force stays. */
+  NETCLOCKENGINE_RESULT_NEGATIVE_TIMEOUT = 305,
+  /* A system error without a socket-layer counterpart: this base plus the
+     system's error number, described with the system's text. */
+  NETCLOCKENGINE_RESULT_SYSTEM_ERROR_BASE = 20000
+};
+
 typedef int32_t (*NetClockEngine_EventSink)(void* user, int32_t event_id, int32_t param_count,
                                             void** params, int32_t* lengths);
 

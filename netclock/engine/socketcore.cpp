@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "textcodec.h"
@@ -100,10 +101,15 @@ int32_t SocketCore::GetTimeout() const {
   return m_timeoutInMilliseconds ? m_timeout : m_timeout / 1000;
 }
 
-void SocketCore::SetTimeout(int32_t value) {
-  // No range check; a product beyond 32 bits wraps as it always has.
-  m_timeout =
-      m_timeoutInMilliseconds ? value : static_cast<int32_t>(static_cast<int64_t>(value) * 1000);
+int32_t SocketCore::SetTimeout(int32_t value) {
+  // A negative or wrapped period would end every wait at its first step.
+  if (value < 0) {
+    SetLastErrorText("Timeout can't be negative.");
+    return NETCLOCKENGINE_RESULT_NEGATIVE_TIMEOUT;
+  }
+  const int64_t milliseconds = m_timeoutInMilliseconds ? value : int64_t{value} * 1000;
+  m_timeout = static_cast<int32_t>(std::min<int64_t>(milliseconds, INT32_MAX));
+  return 0;
 }
 
 bool SocketCore::WaitFailed(const char* description) {
@@ -144,7 +150,7 @@ bool SocketCore::DoEvents(uint32_t w) {
   return IsWindow(m_hwnd);
 }
 
-void SocketCore::DataIn(const uint8_t*, size_t, const std::string&, uint16_t) {}
+bool SocketCore::DataIn(const uint8_t*, size_t, const std::string&, uint16_t) { return true; }
 
 void SocketCore::Error(int32_t code, const std::string& description) {
   if (m_sink == nullptr) return;
@@ -176,8 +182,7 @@ int32_t SocketCore::ConfigHandler(const ConfigRequest& request, std::string& ans
     if (!request.change) return flag(m_timeoutInMilliseconds);
     const int32_t held = GetTimeout();
     m_timeoutInMilliseconds = ConfigFlag(request.value);
-    SetTimeout(held);
-    return 0;
+    return SetTimeout(held);
   }
   if (SameName(name, "SelectWaitMillis")) {
     if (request.change)

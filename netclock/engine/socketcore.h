@@ -32,7 +32,9 @@ class SocketCore : public EngineBase {
   // One wait step of at most w milliseconds; false when the waiting
   // operation must end (interrupt, time-out, quit or close, no window).
   virtual bool DoEvents(uint32_t w);
-  virtual void DataIn(const uint8_t* data, size_t length, const std::string& address,
+  // One datagram has arrived; true when it was taken, false when it was
+  // dropped (a dropped datagram does not restart the time-out).
+  virtual bool DataIn(const uint8_t* data, size_t length, const std::string& address,
                       uint16_t port);
   virtual void Error(int32_t code, const std::string& description);
   virtual void ReadyToSend();
@@ -44,7 +46,9 @@ class SocketCore : public EngineBase {
   void StartTimer();
   int32_t Interrupt();
   int32_t GetTimeout() const;
-  void SetTimeout(int32_t value);
+  // Refuses a negative value; one whose milliseconds do not fit 32 bits
+  // becomes the longest time-out that does (read it back to see it).
+  int32_t SetTimeout(int32_t value);
   uint32_t SelectWaitMillis() const { return m_selectWaitMillis; }
   // What the last failing wait step said ("Timeout.", "Interrupted." or empty).
   const std::string& WaitFailure() const { return m_waitFailure; }

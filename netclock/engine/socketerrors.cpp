@@ -3,10 +3,16 @@
 #include <netdb.h>
 
 #include <cerrno>
+#include <system_error>
 #include <utility>
+
+#include "netclockengine.h"
 
 namespace netclockengine {
 namespace {
+
+// The kernel's error numbers stay below this.
+constexpr int32_t kLargestErrno = 4096;
 
 struct CodeText {
   int32_t code;
@@ -91,8 +97,9 @@ int32_t SocketErrorFromErrno(int err) {
   for (const auto& [e, code] : kErrnoCodes) {
     if (e == err) return code;
   }
-  // No socket-layer counterpart: keep the system's number visible.
-  return 10000 + err;
+  // No socket-layer counterpart: the system's number in a range of its own,
+  // so that it never reads as a socket-layer code of the table.
+  return NETCLOCKENGINE_RESULT_SYSTEM_ERROR_BASE + err;
 }
 
 int32_t SocketErrorFromLookup(int eaiCode, int err) {
@@ -123,6 +130,10 @@ std::string DescribeError(int32_t code) {
   std::string text = "[" + std::to_string(code) + "] ";
   for (const CodeText& entry : kSocketTexts) {
     if (entry.code == code) return text + entry.text;
+  }
+  if (code >= NETCLOCKENGINE_RESULT_SYSTEM_ERROR_BASE &&
+      code < NETCLOCKENGINE_RESULT_SYSTEM_ERROR_BASE + kLargestErrno) {
+    return text + std::generic_category().message(code - NETCLOCKENGINE_RESULT_SYSTEM_ERROR_BASE);
   }
   return text + "(no description available)";
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 
+#include "netclockengine.h"
 #include "socketerrors.h"
 
 namespace netclockengine {
@@ -41,6 +42,15 @@ int TrafficPriority(int32_t trafficType) {
   }
 }
 
+// On this system a datagram to the unspecified address reaches the computer
+// itself, where any local service could answer in the server's place; the
+// socket layer this engine follows refuses it.
+int32_t NoRemoteHost() { return SocketErrorFromErrno(EADDRNOTAVAIL); }
+
+std::string EndPointText(const HostAddress& address) {
+  return AddressText(address.get()) + " port " + std::to_string(PortOf(address.get()));
+}
+
 std::string HexErrorText(const char* prefix, int err) {
   char text[160];
   std::snprintf(text, sizeof text, "%s (error 0x%x).", prefix, static_cast<unsigned>(err));
@@ -68,6 +78,7 @@ int32_t UDPPort::Open() {
         "number.");
     return 116;
   }
+  if (m_useConnection && IsUnspecified(m_remoteAddress)) return NoRemoteHost();
   const bool v6 = UseIPv6();
   const int fd = socket(v6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return SocketErrorFromErrno(errno);
@@ -86,16 +97,20 @@ int32_t UDPPort::Open() {
                       : setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &one, sizeof one);
     if (rc != 0) return fail(SocketErrorFromErrno(errno));
   }
-  HostAddress local = HasLocalAddress() ? LocalAddress() : AnyAddress(v6);
-  SetPort(local, static_cast<uint16_t>(m_localPort));
-  if (bind(fd, local.get(), local.length) != 0) return fail(SocketErrorFromErrno(errno));
+  // Connecting binds the socket too. With no local end point of its own the
+  // connection alone binds it, so nothing but the server's datagrams can be
+  // queued on it before the connection.
+  if (!m_useConnection || HasLocalAddress() || m_localPort != 0) {
+    HostAddress local = HasLocalAddress() ? LocalAddress() : AnyAddress(v6);
+    SetPort(local, static_cast<uint16_t>(m_localPort));
+    if (bind(fd, local.get(), local.length) != 0) return fail(SocketErrorFromErrno(errno));
+  }
   if (const int32_t code = ApplySocketOptions(); code != 0) return fail(code);
   if (!v6 && setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one) != 0) {
     return fail(SocketErrorFromErrno(errno));
   }
   if (m_useConnection) {
-    HostAddress remote = m_remoteAddress;
-    SetPort(remote, static_cast<uint16_t>(m_remotePort));
+    const HostAddress remote = RemoteEndPoint();
     if (connect(fd, remote.get(), remote.length) != 0 && errno != EINPROGRESS &&
         errno != EWOULDBLOCK) {
       return fail(SocketErrorFromErrno(errno));
@@ -175,8 +190,8 @@ int32_t UDPPort::Send(const uint8_t* data, size_t length) {
   if (m_useConnection) {
     sent = send(m_socket, data, length, MSG_NOSIGNAL);
   } else {
-    HostAddress remote = m_remoteAddress;
-    SetPort(remote, static_cast<uint16_t>(m_remotePort));
+    if (IsUnspecified(m_remoteAddress)) return NoRemoteHost();
+    const HostAddress remote = RemoteEndPoint();
     sent = sendto(m_socket, data, length, MSG_NOSIGNAL, remote.get(), remote.length);
   }
   if (sent < 0) return DatagramError(errno);
@@ -184,15 +199,13 @@ int32_t UDPPort::Send(const uint8_t* data, size_t length) {
   return 0;
 }
 
-ssize_t UDPPort::ReadOne(HostAddress& source) {
+ssize_t UDPPort::ReadOne(HostAddress& source, std::string& destination) {
   iovec iov{m_buffer.data(), m_buffer.size()};
   msghdr header{};
   header.msg_iov = &iov;
   header.msg_iovlen = 1;
-  if (!m_useConnection) {
-    header.msg_name = &source.storage;
-    header.msg_namelen = sizeof source.storage;
-  }
+  header.msg_name = &source.storage;
+  header.msg_namelen = sizeof source.storage;
   alignas(cmsghdr) char control[256];
   if (m_captureIPPacketInfo) {
     header.msg_control = control;
@@ -207,11 +220,11 @@ ssize_t UDPPort::ReadOne(HostAddress& source) {
     if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
       in_pktinfo info;
       std::memcpy(&info, CMSG_DATA(c), sizeof info);
-      m_destinationAddress = inet_ntop(AF_INET, &info.ipi_addr, text, sizeof text);
+      destination = inet_ntop(AF_INET, &info.ipi_addr, text, sizeof text);
     } else if (c->cmsg_level == IPPROTO_IPV6 && c->cmsg_type == IPV6_PKTINFO) {
       in6_pktinfo info;
       std::memcpy(&info, CMSG_DATA(c), sizeof info);
-      m_destinationAddress = inet_ntop(AF_INET6, &info.ipi6_addr, text, sizeof text);
+      destination = inet_ntop(AF_INET6, &info.ipi6_addr, text, sizeof text);
     }
   }
   return n;
@@ -222,7 +235,8 @@ void UDPPort::ReadDatagrams() {
   m_reading = true;
   while (m_socket >= 0 && !m_closeDeferred) {
     HostAddress source;
-    const ssize_t n = ReadOne(source);
+    std::string destination;
+    const ssize_t n = ReadOne(source, destination);
     if (n < 0) {
       const int err = errno;
       if (err == EAGAIN || err == EWOULDBLOCK || err == ENOTSOCK || err == EBADF || err == EINTR) {
@@ -233,14 +247,23 @@ void UDPPort::ReadDatagrams() {
                                 : "Winsock error in recv()");
       break;
     }
-    if (n == 0) break;
-    if (!AbsoluteTimeout()) StartTimer();
-    if (m_useConnection) {
-      DataIn(m_buffer.data(), static_cast<size_t>(n), AddressText(m_remoteAddress.get()),
-             static_cast<uint16_t>(m_remotePort));
-    } else {
-      DataIn(m_buffer.data(), static_cast<size_t>(n), AddressText(source.get()),
-             PortOf(source.get()));
+    // A connected socket takes the remote end point's datagrams only; the
+    // system filters them from the connection on, this also catches one
+    // queued before it.
+    if (m_useConnection && !SameEndPoint(source.get(), RemoteEndPoint().get())) {
+      Error(NETCLOCKENGINE_RESULT_NOT_THE_REPLY, "Not the reply, dropped: a datagram from " +
+                                                     EndPointText(source) +
+                                                     ", not from the remote end point.");
+      continue;
+    }
+    if (!destination.empty()) m_destinationAddress = destination;
+    // An empty datagram is handed on like any other: a datagram socket has no
+    // end of stream. Only a datagram taken restarts the time-out, so that
+    // dropped ones cannot keep a wait going for ever.
+    if (DataIn(m_buffer.data(), static_cast<size_t>(n), AddressText(source.get()),
+               PortOf(source.get())) &&
+        !AbsoluteTimeout()) {
+      StartTimer();
     }
   }
   m_reading = false;
@@ -273,8 +296,14 @@ bool UDPPort::DoEvents(uint32_t w) {
 
 // This engine's event sink knows only the Error event: a datagram or the
 // socket's readiness go no further than the layer above.
-void UDPPort::DataIn(const uint8_t*, size_t, const std::string&, uint16_t) {}
+bool UDPPort::DataIn(const uint8_t*, size_t, const std::string&, uint16_t) { return true; }
 void UDPPort::ReadyToSend() {}
+
+HostAddress UDPPort::RemoteEndPoint() const {
+  HostAddress remote = m_remoteAddress;
+  SetPort(remote, static_cast<uint16_t>(m_remotePort));
+  return remote;
+}
 
 HostAddress UDPPort::BoundAddress() const {
   // A failed query leaves no family: an empty text and port 0.

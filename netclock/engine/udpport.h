@@ -24,7 +24,7 @@ class UDPPort : public SocketCore {
   std::string GetLocalHost() override;
   int32_t SetLocalHost(const std::string& host) override;
   bool DoEvents(uint32_t w) override;
-  void DataIn(const uint8_t* data, size_t length, const std::string& address,
+  bool DataIn(const uint8_t* data, size_t length, const std::string& address,
               uint16_t port) override;
   void ReadyToSend() override;
 
@@ -45,9 +45,11 @@ class UDPPort : public SocketCore {
   int32_t ApplySocketOptions();
   int32_t SetUpQOS();
   void ReadDatagrams();
-  // One datagram into the buffer; its size, or -1 with errno.
-  ssize_t ReadOne(HostAddress& source);
+  // One datagram into the buffer; its size, or -1 with errno. destination:
+  // where it was sent, when packet information was asked for.
+  ssize_t ReadOne(HostAddress& source, std::string& destination);
   HostAddress BoundAddress() const;
+  HostAddress RemoteEndPoint() const;
 
   int m_socket = -1;
   HostAddress m_remoteAddress;

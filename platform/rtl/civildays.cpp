@@ -32,4 +32,10 @@ void civilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
   y = yoe + era * 400 + (m <= 2);
 }
 
+int64_t yearOfSeconds(int64_t seconds) {
+  int64_t year = 0, month = 0, day = 0;
+  civilFromDays(floorDiv(seconds, 86400), year, month, day);
+  return year;
+}
+
 }  // namespace chronalt::rtl

@@ -18,5 +18,7 @@ int daysInMonth(int64_t year, int month);
 // Days since 1 January 1970 of a date, and back.
 int64_t daysFromCivil(int64_t year, int64_t month, int64_t day);
 void civilFromDays(int64_t days, int64_t& year, int64_t& month, int64_t& day);
+// The year of the day on which a moment, in seconds since 1970, falls.
+int64_t yearOfSeconds(int64_t seconds);
 
 }  // namespace chronalt::rtl

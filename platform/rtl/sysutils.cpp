@@ -59,6 +59,11 @@ bool decodeDay(int64_t dayNumber, CivilDate& out) {
 std::atomic<chronalt::rtl::NowSource> nowSource{nullptr};
 
 TDateTime systemNow() {
+  // The zone as the system has it now: with TZ unset the C library looks at
+  // /etc/localtime again (one stat) and reads it anew once it was replaced or
+  // its target changed; with TZ changed it takes the new value. localtime_r
+  // alone keeps whatever it read first.
+  tzset();
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
   tm local{};
@@ -77,7 +82,7 @@ TFormatSettings readFormatSettings() {
   const char* date = nl_langinfo(D_FMT);
   const char* time = nl_langinfo(T_FMT);
   // A locale without these items gets the POSIX locale's forms.
-  s.ShortDateFormat = date && *date ? date : "%m/%d/%y";
+  s.ShortDateFormat = chronalt::rtl::withWholeYear(date && *date ? date : "%m/%d/%y");
   s.LongTimeFormat = time && *time ? time : "%H:%M:%S";
   return s;
 }
@@ -134,6 +139,60 @@ TDateTime Now() {
 namespace chronalt::rtl {
 
 void setNowSource(NowSource source) { nowSource.store(source); }
+
+namespace {
+
+// One conversion of a strftime pattern: '%', flags, width, an E or O
+// modifier, the conversion character.
+struct Conversion {
+  size_t start = 0, end = 0;
+  char modifier = 0;
+  char kind = 0;
+};
+
+std::vector<Conversion> conversionsOf(std::string_view pattern) {
+  std::vector<Conversion> conversions;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] != '%') continue;
+    size_t j = i + 1;
+    while (j < pattern.size() &&
+           std::string_view("_-0^#").find(pattern[j]) != std::string_view::npos)
+      ++j;
+    while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9') ++j;
+    char modifier = 0;
+    if (j < pattern.size() && (pattern[j] == 'E' || pattern[j] == 'O')) modifier = pattern[j++];
+    if (j == pattern.size()) break;
+    conversions.push_back({i, j + 1, modifier, pattern[j]});
+    i = j;
+  }
+  return conversions;
+}
+
+}  // namespace
+
+std::string withWholeYear(std::string_view dateFormat) {
+  const auto conversions = conversionsOf(dateFormat);
+  const auto showsCentury = [](const Conversion& c) { return c.kind == 'C'; };
+  if (std::any_of(conversions.begin(), conversions.end(), showsCentury))
+    return std::string(dateFormat);
+  std::string out;
+  size_t copied = 0;
+  for (const Conversion& c : conversions) {
+    out.append(dateFormat.substr(copied, c.start - copied));
+    const std::string_view written = dateFormat.substr(c.start, c.end - c.start);
+    if (c.kind == 'y' && c.modifier == 0)
+      out.append(written.substr(0, written.size() - 1)).push_back('Y');  // flags and width kept
+    else if (c.kind == 'y' && c.modifier == 'O')
+      out.append("%OC").append(written);  // the century in the same alternative digits
+    else if (c.kind == 'D' && c.modifier == 0)
+      out.append("%m/%d/%Y");
+    else
+      out.append(written);  // %Ey, the year of an era, stays as it is
+    copied = c.end;
+  }
+  out.append(dateFormat.substr(copied));
+  return out;
+}
 
 }  // namespace chronalt::rtl
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 // Whole days since 30 December 1899 (a Saturday); the fraction is the time of day.
 using TDateTime = double;
@@ -40,7 +41,11 @@ void DecodeDate(TDateTime Date, uint16_t& Year, uint16_t& Month, uint16_t& Day);
 void DecodeTime(TDateTime Time, uint16_t& Hour, uint16_t& Min, uint16_t& Sec, uint16_t& MSec);
 // 1 = Sunday .. 7 = Saturday.
 int DayOfWeek(TDateTime Date);
-// The current local date and time, to the millisecond.
+// The current local date and time, to the millisecond, in the system's zone
+// as it is at the call: a replaced /etc/localtime (or one pointing elsewhere)
+// or a changed TZ is seen at once, without a restart. Costs one stat of the zone
+// file per call. Safe from any thread the C library's time functions are
+// (it guards its zone state), not while another thread changes TZ.
 TDateTime Now();
 
 namespace chronalt::rtl {
@@ -50,10 +55,16 @@ namespace chronalt::rtl {
 using NowSource = TDateTime (*)();
 void setNowSource(NowSource source);
 
+// A strftime date pattern that shows the whole year: a two-digit year (%y,
+// flags and width kept; %Oy gets its century %OC; %D is %m/%d/%y) becomes
+// four digits, unless the pattern shows the century itself.
+std::string withWholeYear(std::string_view dateFormat);
+
 }  // namespace chronalt::rtl
 
 // The user's date and time formats (LC_TIME), as strftime patterns, read once
-// per process: the short date (nl_langinfo D_FMT) and the long time (T_FMT).
+// per process: the short date (nl_langinfo D_FMT, always with the whole year)
+// and the long time (T_FMT).
 struct TFormatSettings {
   std::string ShortDateFormat;
   std::string LongTimeFormat;

@@ -7,10 +7,9 @@
 
 namespace chronalt::tz {
 
-using rtl::civilFromDays;
 using rtl::daysFromCivil;
-using rtl::floorDiv;
 using rtl::isLeapYear;
+using rtl::yearOfSeconds;
 
 namespace {
 
@@ -160,23 +159,13 @@ int64_t transitionUtc(const TransitionRule& rule, int64_t year, int32_t offsetBe
   return transitionLocalDay(rule, year) * 86400 + rule.time - offsetBefore;
 }
 
-namespace {
-
-int64_t standardYearOf(const PosixTimeZone& zone, int64_t utcSeconds) {
-  int64_t y = 0, m = 0, d = 0;
-  civilFromDays(floorDiv(utcSeconds + zone.standardOffset, 86400), y, m, d);
-  return y;
-}
-
-}  // namespace
-
 bool daylightInForce(const PosixTimeZone& zone, int64_t utcSeconds) {
   if (!zone.hasDaylight) return false;
   // The state after the latest change at or before the moment, looking at the
   // neighbouring years too, since a rule's time can carry a change over New
   // Year. Where a start and an end fall together, daylight time wins: the
   // standard period between them is empty.
-  const int64_t year = standardYearOf(zone, utcSeconds);
+  const int64_t year = yearOfSeconds(utcSeconds + zone.standardOffset);
   int64_t latest = INT64_MIN;
   bool daylight = false;
   for (int64_t y = year - 1; y <= year + 1; ++y) {
@@ -192,14 +181,6 @@ bool daylightInForce(const PosixTimeZone& zone, int64_t utcSeconds) {
     }
   }
   return daylight;
-}
-
-bool daylightAllYear(const PosixTimeZone& zone, int64_t year) {
-  if (!zone.hasDaylight) return false;
-  return transitionUtc(zone.end, year, zone.daylightOffset) >=
-             transitionUtc(zone.start, year + 1, zone.standardOffset) &&
-         transitionUtc(zone.start, year, zone.standardOffset) <=
-             transitionUtc(zone.end, year - 1, zone.daylightOffset);
 }
 
 }  // namespace chronalt::tz

@@ -51,8 +51,4 @@ int64_t transitionLocalDay(const TransitionRule& rule, int64_t year);
 // Whether the zone's daylight time is in force at the UTC moment.
 bool daylightInForce(const PosixTimeZone& zone, int64_t utcSeconds);
 
-// Whether daylight time lasts the whole of the given year (the way permanent
-// daylight time is written: "EST5EDT,0/0,J365/25").
-bool daylightAllYear(const PosixTimeZone& zone, int64_t year);
-
 }  // namespace chronalt::tz

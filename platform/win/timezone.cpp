@@ -17,7 +17,9 @@
 namespace chronalt::tz {
 
 using rtl::civilFromDays;
+using rtl::daysFromCivil;
 using rtl::floorDiv;
+using rtl::yearOfSeconds;
 
 namespace {
 
@@ -52,10 +54,10 @@ FileStatus readSmallFile(const std::string& path, std::vector<unsigned char>& ou
   return status;
 }
 
-PosixTimeZone utc() {
-  PosixTimeZone zone;
-  zone.standardName = "UTC";
-  return zone;
+TimeZoneData utc() {
+  PosixTimeZone rule;
+  rule.standardName = "UTC";
+  return zoneFromRule(rule);
 }
 
 // Where a zone name's file is. Like the C library, a name may be an absolute
@@ -81,7 +83,7 @@ void setLocalTimePath(const std::string& path) {
   localTimePath = path.empty() ? kDefaultLocalTime : path;
 }
 
-std::optional<PosixTimeZone> processTimeZone() {
+std::optional<TimeZoneData> processTimeZone() {
   std::vector<unsigned char> bytes;
   const char* tz = std::getenv("TZ");
   if (tz == nullptr) {
@@ -110,7 +112,8 @@ std::optional<PosixTimeZone> processTimeZone() {
     }
   }
   if (nameOnly) return std::nullopt;
-  return parsePosixTimeZone(value);
+  if (const auto rule = parsePosixTimeZone(value)) return zoneFromRule(*rule);
+  return std::nullopt;
 }
 
 namespace {
@@ -131,19 +134,46 @@ void setName(char16_t (&field)[32], const std::string& name) {
   }
 }
 
-// A rule with a fixed day of the year has no recurring Windows form: it is
-// given as the absolute date (and time of day) of its change in the year the
-// record is read for, which is exact for that year.
-SYSTEMTIME absoluteRecord(const TransitionRule& rule, int64_t year) {
-  const int64_t moment = transitionLocalDay(rule, year) * 86400 + rule.time;
-  const int64_t days = floorDiv(moment, 86400);
-  const int64_t secondOfDay = moment - days * 86400;
+// The year's changes: those whose wall-clock time, on the clock in force
+// before them, falls in the year. Offsets stay within two days of UTC.
+std::vector<OffsetChange> changesOfYear(const TimeZoneData& zone, int64_t year) {
+  constexpr int64_t kMargin = 2 * 86400;
+  auto changes = offsetChanges(zone, daysFromCivil(year, 1, 1) * 86400 - kMargin,
+                               daysFromCivil(year + 1, 1, 1) * 86400 + kMargin);
+  std::erase_if(changes, [year](const OffsetChange& change) {
+    return yearOfSeconds(change.at + change.before.offset) != year;
+  });
+  return changes;
+}
+
+// Of the changes that pass the test, the one nearest to the moment (of two
+// as near, the earlier).
+template <typename Test>
+const OffsetChange* nearestChange(const std::vector<OffsetChange>& changes, int64_t utc,
+                                  Test test) {
+  const OffsetChange* found = nullptr;
+  int64_t best = INT64_MAX;
+  for (const OffsetChange& change : changes) {
+    // Both lie within the year around the moment: the difference cannot overflow.
+    const int64_t distance = change.at > utc ? change.at - utc : utc - change.at;
+    if (test(change) && distance < best) {
+      best = distance;
+      found = &change;
+    }
+  }
+  return found;
+}
+
+// An absolute rule: a wall-clock moment in seconds since 1970.
+SYSTEMTIME absoluteRecord(int64_t localSeconds) {
+  const int64_t days = floorDiv(localSeconds, 86400);
+  const int64_t secondOfDay = localSeconds - days * 86400;
   int64_t y = 0, m = 0, d = 0;
   civilFromDays(days, y, m, d);
   SYSTEMTIME st{};
   st.wYear = static_cast<uint16_t>(std::clamp<int64_t>(y, 1, 9999));
   st.wMonth = static_cast<uint16_t>(m);
-  st.wDayOfWeek = static_cast<uint16_t>(((days + 4) % 7 + 7) % 7);
+  st.wDayOfWeek = static_cast<uint16_t>(((days + 4) % 7 + 7) % 7);  // 1 January 1970: Thursday
   st.wDay = static_cast<uint16_t>(d);
   st.wHour = static_cast<uint16_t>(secondOfDay / 3600);
   st.wMinute = static_cast<uint16_t>(secondOfDay / 60 % 60);
@@ -151,77 +181,91 @@ SYSTEMTIME absoluteRecord(const TransitionRule& rule, int64_t year) {
   return st;
 }
 
-SYSTEMTIME transitionRecord(const TransitionRule& rule, int64_t year) {
-  return rule.kind == TransitionRule::Kind::MonthWeekDay ? monthWeekDayRecord(rule)
-                                                         : absoluteRecord(rule, year);
+// A rule's change in the day-in-month form, when the rule makes this very
+// change: then the record reads like the system's own for an ordinary rule.
+// A day-of-year rule, or a time outside 00:00..23:59:59 (which can move the
+// weekday and, in some years, the week), has no such form.
+std::optional<SYSTEMTIME> recurringRecord(const TimeZoneData& zone, const OffsetChange& change,
+                                          int64_t year) {
+  if (!zone.rule || !zone.rule->hasDaylight) return std::nullopt;
+  const PosixTimeZone& rule = *zone.rule;
+  const struct {
+    const TransitionRule& when;
+    int32_t before, after;
+  } ruleChanges[] = {{rule.start, rule.standardOffset, rule.daylightOffset},
+                     {rule.end, rule.daylightOffset, rule.standardOffset}};
+  for (const auto& c : ruleChanges) {
+    const TransitionRule& r = c.when;
+    if (r.kind != TransitionRule::Kind::MonthWeekDay || r.time < 0 || r.time >= 86400 ||
+        change.before.offset != c.before || change.after.offset != c.after ||
+        transitionUtc(r, year, c.before) != change.at)
+      continue;
+    return SYSTEMTIME{0,
+                      static_cast<uint16_t>(r.month),
+                      static_cast<uint16_t>(r.weekday),
+                      static_cast<uint16_t>(r.week),
+                      static_cast<uint16_t>(r.time / 3600),
+                      static_cast<uint16_t>(r.time / 60 % 60),
+                      static_cast<uint16_t>(r.time % 60),
+                      0};
+  }
+  return std::nullopt;
+}
+
+// The change's date; without one (a year with a single change) 1 January
+// 00:00, so that the year begins in the time the change leaves.
+SYSTEMTIME changeRecord(const TimeZoneData& zone, const OffsetChange* change, int64_t year) {
+  if (change == nullptr) return absoluteRecord(daysFromCivil(year, 1, 1) * 86400);
+  if (auto recurring = recurringRecord(zone, *change, year)) return *recurring;
+  return absoluteRecord(change->at + change->before.offset);
 }
 
 }  // namespace
 
-// A Windows rule's time of day lies within one day, a POSIX one may reach
-// 167 hours either way ("M3.5.0/-1" is the Saturday before the last Sunday at
-// 23:00, "M3.4.4/26" the Friday after the fourth Thursday at 02:00). The
-// whole days move the weekday (and, past three days, the occurrence by a
-// week), the remainder is the time of day. "The Saturday before the last
-// Sunday" becomes "the last Saturday": the same day except in a year where
-// the month ends on a Saturday, when it is a week off. Shifts of up to three
-// days keep the occurrence, which holds in at least four years of seven
-// (six of seven for one day, the common case).
-SYSTEMTIME monthWeekDayRecord(const TransitionRule& rule) {
-  const int64_t days = floorDiv(rule.time, 86400);
-  const int64_t secondOfDay = rule.time - days * 86400;
-  int64_t shift = ((days % 7) + 7) % 7;
-  if (shift > 3) shift -= 7;
-  const int64_t weeks = (days - shift) / 7;
-  int64_t week = rule.week;
-  if (week == 5)
-    week = weeks < 0 ? 5 + weeks : 5;
-  else
-    week = week + weeks;
-  SYSTEMTIME st{};
-  st.wMonth = static_cast<uint16_t>(rule.month);
-  st.wDayOfWeek = static_cast<uint16_t>((rule.weekday + shift + 7) % 7);
-  st.wDay = static_cast<uint16_t>(std::clamp<int64_t>(week, 1, 5));
-  st.wHour = static_cast<uint16_t>(secondOfDay / 3600);
-  st.wMinute = static_cast<uint16_t>(secondOfDay / 60 % 60);
-  st.wSecond = static_cast<uint16_t>(secondOfDay % 60);
-  return st;
-}
-
-uint32_t toTimeZoneInformation(const PosixTimeZone& zone, int64_t utcSeconds,
+uint32_t toTimeZoneInformation(const TimeZoneData& zone, int64_t utcSeconds,
                                TIME_ZONE_INFORMATION& out) {
   out = TIME_ZONE_INFORMATION{};
-  int64_t year = 0, month = 0, day = 0;
-  civilFromDays(floorDiv(utcSeconds + zone.standardOffset, 86400), year, month, day);
+  const LocalTimeType now = timeTypeAt(zone, utcSeconds);
+  const int64_t year = yearOfSeconds(utcSeconds + now.offset);
+  const auto changes = changesOfYear(zone, year);
 
-  // Without daylight time, or with daylight time all year (the way permanent
-  // daylight time is written), the zone keeps one time: the record has only
-  // the bias and the name of that time, and no daylight name.
-  if (!zone.hasDaylight || daylightAllYear(zone, year)) {
-    const bool permanent = zone.hasDaylight;
-    out.Bias = -roundToMinutes(permanent ? zone.daylightOffset : zone.standardOffset);
-    setName(out.StandardName, permanent ? zone.daylightName : zone.standardName);
+  // A year without a change keeps one time: the record has only its bias and
+  // its name (permanent daylight time included).
+  const OffsetChange* nearest =
+      nearestChange(changes, utcSeconds, [](const OffsetChange&) { return true; });
+  if (nearest == nullptr) {
+    out.Bias = -roundToMinutes(now.offset);
+    setName(out.StandardName, now.name);
     return TIME_ZONE_ID_UNKNOWN;
   }
 
-  // Windows knows only daylight time ahead of standard time. A zone whose
-  // rule calls the later time "standard" (Europe/Dublin: IST-1GMT0, winter
-  // GMT as the "daylight" time one hour back) is given the other way round:
-  // standard = the earlier time (GMT, Bias 0), daylight = the later one (IST,
-  // DaylightBias -60), each change keeping its own wall-clock time, which is
-  // in both conventions the time in force before the change.
-  const bool reversed = zone.daylightOffset < zone.standardOffset;
-  const bool posixDaylight = daylightInForce(zone, utcSeconds);
-  const int32_t standardOffset = reversed ? zone.daylightOffset : zone.standardOffset;
-  const int32_t daylightOffset = reversed ? zone.standardOffset : zone.daylightOffset;
-  setName(out.StandardName, reversed ? zone.daylightName : zone.standardName);
-  setName(out.DaylightName, reversed ? zone.standardName : zone.daylightName);
-  out.DaylightDate = transitionRecord(reversed ? zone.end : zone.start, year);
-  out.StandardDate = transitionRecord(reversed ? zone.start : zone.end, year);
-  out.Bias = -roundToMinutes(standardOffset);
+  // The year's other time is the one across the nearest change (no change
+  // lies between it and the moment). Windows knows only daylight time ahead
+  // of standard time: the larger offset is daylight time, whatever the data
+  // calls it (Dublin's winter GMT and Casablanca's +00 in Ramadan are the
+  // data's "daylight" time, an hour back). A year with more changes than the
+  // record holds gives the nearest change of each kind.
+  const LocalTimeType& other = nearest->at <= utcSeconds ? nearest->before : nearest->after;
+  const bool inDaylight = now.offset > other.offset;
+  const LocalTimeType& standard = inDaylight ? other : now;
+  const LocalTimeType& daylight = inDaylight ? now : other;
+  const OffsetChange* intoDaylight =
+      nearestChange(changes, utcSeconds, [&](const OffsetChange& change) {
+        return change.before.offset == standard.offset && change.after.offset == daylight.offset;
+      });
+  const OffsetChange* intoStandard =
+      nearestChange(changes, utcSeconds, [&](const OffsetChange& change) {
+        return change.before.offset == daylight.offset && change.after.offset == standard.offset;
+      });
+
+  setName(out.StandardName, standard.name);
+  setName(out.DaylightName, daylight.name);
+  out.StandardDate = changeRecord(zone, intoStandard, year);
+  out.DaylightDate = changeRecord(zone, intoDaylight, year);
+  out.Bias = -roundToMinutes(standard.offset);
   out.StandardBias = 0;
-  out.DaylightBias = -(roundToMinutes(daylightOffset) - roundToMinutes(standardOffset));
-  return posixDaylight != reversed ? TIME_ZONE_ID_DAYLIGHT : TIME_ZONE_ID_STANDARD;
+  out.DaylightBias = -(roundToMinutes(daylight.offset) - roundToMinutes(standard.offset));
+  return inDaylight ? TIME_ZONE_ID_DAYLIGHT : TIME_ZONE_ID_STANDARD;
 }
 
 }  // namespace chronalt::tz

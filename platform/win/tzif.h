@@ -1,20 +1,18 @@
 #pragma once
-// Reads the time zone rule out of a compiled zone file (TZif, RFC 8536).
+// Reads a compiled zone file (TZif, RFC 8536).
 
-#include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
 
-#include "posixtz.h"
+#include "zonedata.h"
 
 namespace chronalt::tz {
 
-// The rule for the present and the future: the footer's POSIX rule of a
-// version 2+ file. A file without one (version 1, or an empty footer) yields
-// the time type of its last transition as a zone without daylight time.
-// Any damage (short, inconsistent counts, bad indexes, an unparsable footer)
-// gives nullopt; no byte sequence reads outside the buffer.
-std::optional<PosixTimeZone> readTzif(std::span<const unsigned char> bytes);
+// The zone as the file gives it: the transition table of its last data block
+// (the 64-bit one of a version 2+ file) and, in a version 2+ file, the
+// footer's rule for the time after the table (none when the footer is empty).
+// Any damage (short, inconsistent counts, bad indexes, unordered moments, an
+// unparsable footer) gives nullopt; no byte sequence reads outside the buffer.
+std::optional<TimeZoneData> readTzif(std::span<const unsigned char> bytes);
 
 }  // namespace chronalt::tz

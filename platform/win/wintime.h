@@ -30,8 +30,9 @@ constexpr uint32_t TIME_ZONE_ID_DAYLIGHT = 2;
 constexpr uint32_t TIME_ZONE_ID_INVALID = 0xFFFFFFFF;
 
 // The process's time zone (TZ as a POSIX rule or zone name, else
-// /etc/localtime) as a Windows record; the result says which time is in force
-// now (UNKNOWN for a zone without daylight time).
+// /etc/localtime, read afresh) as a Windows record of the current local year;
+// the result says which time is in force now (UNKNOWN for a year without a
+// change of offset). See chronalt::tz::toTimeZoneInformation.
 uint32_t GetTimeZoneInformation(TIME_ZONE_INFORMATION* lpTimeZoneInformation);
 
 // The current UTC, to the millisecond.

@@ -5,15 +5,20 @@
 #include <gtest/gtest.h>
 #include <netdb.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <random>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "configtext.h"
 #include "netclockclient.h"
+#include "netclockengine.h"
 #include "socketerrors.h"
 #include "textcodec.h"
+#include "timereply.h"
 #include "udpport.h"
 
 namespace netclockengine {
@@ -32,6 +37,22 @@ TEST(SocketErrors, DescriptionRule) {
       {-1, "[-1] (no description available)"},
   };
   for (const auto& [code, text] : cases) EXPECT_EQ(DescribeError(code), text) << code;
+}
+
+TEST(SocketErrors, SystemCodesWithoutACounterpartKeepTheirOwnText) {
+  // Their numbers once fell on table entries: 10035, 10038, 10071.
+  for (const int err : {EDEADLK, ENOSYS, EPROTO, ENOENT}) {
+    const int32_t code = SocketErrorFromErrno(err);
+    EXPECT_EQ(code, NETCLOCKENGINE_RESULT_SYSTEM_ERROR_BASE + err);
+    EXPECT_EQ(DescribeError(code),
+              "[" + std::to_string(code) + "] " + std::generic_category().message(err));
+  }
+  // Every other error number lands on the table.
+  for (int err = 1; err < 134; ++err) {
+    const int32_t code = SocketErrorFromErrno(err);
+    if (code == NETCLOCKENGINE_RESULT_SYSTEM_ERROR_BASE + err) continue;
+    EXPECT_EQ(DescribeError(code).find("(no description available)"), std::string::npos) << err;
+  }
 }
 
 TEST(SocketErrors, SystemCodesMapOntoTheSocketLayer) {
@@ -90,6 +111,23 @@ TEST(Calendar, AgreesWithTheGregorianCalendarDayByDay) {
   }
 }
 
+TEST(TimeReply, KissOfDeathIsNamedWhateverElseItSays) {
+  // As servers send it: leap indicator 3 and no transmit timestamp too.
+  const uint64_t transmit = 0x0123456789ABCDEFu;
+  std::array<uint8_t, kSntpPacketSize> reply = SntpRequest(0);
+  reply[0] = 0xDC;  // leap indicator 3, version 3, mode 4
+  reply[1] = 0;
+  std::copy_n("DENY", 4, reply.begin() + 12);
+  for (int i = 0; i < 8; ++i) reply[24 + i] = static_cast<uint8_t>(transmit >> (56 - 8 * i));
+  const TimeReply read = ReadSntpReply(reply.data(), reply.size(), transmit);
+  EXPECT_EQ(read.verdict, ReplyVerdict::TimeRefused);
+  EXPECT_EQ(read.reason, "The server refused to give the time: kiss-o'-death DENY.");
+  EXPECT_EQ(VerdictCode(read.verdict), NETCLOCKENGINE_RESULT_TIME_REFUSED);
+  // The same from another request is not the reply at all.
+  EXPECT_EQ(ReadSntpReply(reply.data(), reply.size(), transmit + 1).verdict,
+            ReplyVerdict::NotTheReply);
+}
+
 TEST(TextCodec, RoundTripsAndReplacements) {
   EXPECT_EQ(ToUtf16("A\xc3\xa4\xe2\x82\xac", 0), u"A\u00e4\u20ac");
   EXPECT_EQ(FromUtf16(u"A\u00e4\u20ac", 65001), "A\xc3\xa4\xe2\x82\xac");
@@ -142,6 +180,19 @@ TEST_F(PortTest, LocalHostWhileOpenIsTheBoundAddress) {
   EXPECT_EQ(port.SetLocalHost(""), 107);
   EXPECT_EQ(port.SetActive(false), 0);
   EXPECT_EQ(port.SetLocalHost(""), 0);
+}
+
+TEST_F(PortTest, NoDatagramToTheUnspecifiedAddress) {
+  // Taken as set, refused when a datagram would go there.
+  EXPECT_EQ(port.SetRemoteHost(""), 0);
+  EXPECT_EQ(port.SetRemotePort(37), 0);
+  ASSERT_EQ(port.SetActive(true), 0);
+  const uint8_t byte = 1;
+  EXPECT_EQ(port.Send(&byte, 1), 10049);
+  EXPECT_EQ(port.SetActive(false), 0);
+  EXPECT_EQ(port.SetUseConnection(true), 0);
+  EXPECT_EQ(port.SetActive(true), 10049);
+  EXPECT_FALSE(port.Active());
 }
 
 TEST_F(PortTest, BroadcastAndEmptyRemoteHosts) {

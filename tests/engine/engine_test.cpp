@@ -1,19 +1,25 @@
 // The time engine through its flat interface, against a fake server written
 // here (what real servers will not send) and real third-party servers.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <future>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "connect_hook.h"
 #include "engine_client.h"
 #include "fake_clock.h"
 #include "fake_time_server.h"
@@ -355,21 +361,54 @@ TEST_F(EngineTest, LocalTimeUsesTheOffsetInForceNow) {
   }
 }
 
-TEST_F(EngineTest, RepliesWithoutATimeSucceedWithEmptyTexts) {
+// A reply that ends the exchange with a failure: at once (a good reply right
+// after it is not taken), with empty texts, and the clock left alone.
+void ExpectRefusedAtOnce(EngineClient& engine, FakeTimeServer& server,
+                         const FakeTimeServer::Responder& good,
+                         const FakeTimeServer::Responder& refusal, int32_t code,
+                         const std::string& description) {
   ASSERT_TRUE(fakeClockActive());
   resetFakeClock();
-  server.answerWith({{timeReply(k2024)}});
-  ASSERT_EQ(engine.getTime(), 0);
-  ASSERT_NE(engine.text(kServerTime), "");
-  for (const Bytes& reply : {Bytes{1, 2, 3}, timeReply(0)}) {
-    server.answerWith({{reply}});
-    EXPECT_EQ(engine.getTime(), 0);
+  for (const bool setClock : {false, true}) {
+    SCOPED_TRACE(setClock ? "GetAndSetTime" : "GetTime");
+    server.respondWith(good);
+    ASSERT_EQ(engine.getTime(), 0) << engine.lastError();
+    ASSERT_NE(engine.text(kServerTime), "");
+    server.respondWith(refusal);
+    EXPECT_EQ(setClock ? engine.getAndSetTime() : engine.getTime(), code);
+    EXPECT_EQ(engine.lastCode(), code);
+    EXPECT_EQ(engine.lastError(), description);
     EXPECT_EQ(engine.text(kServerTime), "");
     EXPECT_EQ(engine.text(kLocalTime), "");
-    EXPECT_EQ(engine.getAndSetTime(), 0);
-    EXPECT_EQ(engine.text(kServerTime), "");
+    EXPECT_EQ(engine.number(kIdle), 1);
+    EXPECT_EQ(engine.config("SocketHandle"), "-1");
   }
   EXPECT_FALSE(lastClockSet().has_value());
+}
+
+FakeTimeServer::Responder TimeAnswer(Bytes reply) {
+  return [reply](const Bytes&) { return std::vector<Datagram>{{reply}}; };
+}
+
+TEST_F(EngineTest, RepliesWithoutATimeFail) {
+  const struct {
+    Bytes reply;
+    const char* description;
+  } cases[] = {
+      {Bytes{1, 2, 3}, "No time in the server's reply: 3 bytes, 4 needed."},
+      {Bytes{}, "No time in the server's reply: 0 bytes, 4 needed."},
+      {timeReply(0), "No time in the server's reply: its seconds are 0."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    // The refusal first, then a reply that would have been good.
+    const auto refusal = [reply = c.reply](const Bytes&) {
+      return std::vector<Datagram>{{reply}, {timeReply(k2024)}};
+    };
+    ExpectRefusedAtOnce(engine, server, TimeAnswer(timeReply(k2024)), refusal,
+                        NETCLOCKENGINE_RESULT_NO_TIME, c.description);
+  }
+  EXPECT_TRUE(sink.events.empty());
 }
 
 TEST_F(EngineTest, LongerRepliesAndOnlyTheFirstDatagramCount) {
@@ -399,6 +438,15 @@ struct SntpCase {
   const char* serverTime;  // with ReturnSecondsFraction
 };
 
+// Answers every SNTP request with a good reply of the given size and fraction.
+FakeTimeServer::Responder SntpAnswer(uint32_t seconds, uint32_t fraction, size_t size = 48) {
+  return [=](const Bytes& request) {
+    Bytes reply = sntpReply(request, seconds, fraction, size);
+    reply.resize(std::max(reply.size(), size));  // longer replies: zeros after the header
+    return std::vector<Datagram>{{reply}};
+  };
+}
+
 TEST_F(EngineTest, SntpRepliesAndFractions) {
   engine.useServer("127.0.0.1", server.port(), 1);
   engine.configure("ReturnSecondsFraction=1");
@@ -410,21 +458,144 @@ TEST_F(EngineTest, SntpRepliesAndFractions) {
       {47, 0x80000000u, "01/01/2024 00:00:00.0000 GMT"},
       {44, 0x80000000u, "01/01/2024 00:00:00.0000 GMT"},
       {64, 0x4CCCCCCDu, "01/01/2024 00:00:00.3001 GMT"},
-      {43, 0u, ""},
-      {4, 0u, ""},
   };
   for (const SntpCase& c : cases) {
-    server.answerWith({{sntpReply(k2024, c.fraction, c.size)}});
-    EXPECT_EQ(engine.getTime(), 0) << c.size;
+    server.respondWith(SntpAnswer(k2024, c.fraction, c.size));
+    EXPECT_EQ(engine.getTime(), 0) << c.size << " " << engine.lastError();
     EXPECT_EQ(engine.text(kServerTime), c.serverTime) << c.size << " " << c.fraction;
   }
   engine.configure("ReturnSecondsFraction=FALSE");
-  server.answerWith({{sntpReply(k2024, 0x4CCCCCCDu)}});
+  server.respondWith(SntpAnswer(k2024, 0x4CCCCCCDu));
   EXPECT_EQ(engine.getTime(), 0);
   EXPECT_EQ(engine.text(kServerTime), "01/01/2024 00:00:00 GMT");
-  Bytes expected(48, 0);
-  expected[0] = 0x1B;
-  for (const Bytes& request : server.requests()) EXPECT_EQ(request, expected);
+  // 48 bytes: 0x1B (version 3, client), zeros, and a transmit timestamp of
+  // its own in every request.
+  const std::vector<Bytes> requests = server.requests();
+  ASSERT_EQ(requests.size(), std::size(cases) + 1);
+  std::set<Bytes> transmits;
+  for (const Bytes& request : requests) {
+    ASSERT_EQ(request.size(), 48u);
+    EXPECT_EQ(request[0], 0x1B);
+    EXPECT_EQ(Bytes(request.begin() + 1, request.begin() + 40), Bytes(39, 0));
+    transmits.emplace(request.begin() + 40, request.end());
+  }
+  EXPECT_EQ(transmits.size(), requests.size());
+}
+
+// Changes a good SNTP reply (first argument) to the request (second).
+using SntpChange = std::function<void(Bytes&, const Bytes&)>;
+
+// The changed reply; with `thenGood`, a good one after it.
+FakeTimeServer::Responder SntpReplyChanged(SntpChange change, bool thenGood,
+                                           uint32_t seconds = k2024) {
+  return [=](const Bytes& request) {
+    Bytes reply = sntpReply(request, seconds, 0);
+    change(reply, request);
+    std::vector<Datagram> replies{{reply}};
+    if (thenGood) replies.push_back({sntpReply(request, k2024, 0)});
+    return replies;
+  };
+}
+
+TEST_F(EngineTest, SntpRepliesWithoutATrustworthyTimeEndTheExchange) {
+  engine.useServer("127.0.0.1", server.port(), 1);
+  const auto kiss = [](const char* code) {
+    return [code](Bytes& r, const Bytes&) {
+      r[1] = 0;
+      std::copy(code, code + 4, r.begin() + 12);
+    };
+  };
+  const struct {
+    const char* what;
+    SntpChange change;
+    uint32_t seconds;
+    int32_t code;
+    const char* description;
+  } cases[] = {
+      {"leap indicator 3", [](Bytes& r, const Bytes&) { r[0] = 0xDC; }, k2024,
+       NETCLOCKENGINE_RESULT_TIME_REFUSED,
+       "The server's time is not synchronised: leap indicator 3."},
+      {"kiss-o'-death RATE", kiss("RATE"), k2024, NETCLOCKENGINE_RESULT_TIME_REFUSED,
+       "The server refused to give the time: kiss-o'-death RATE."},
+      {"kiss-o'-death, not printable", kiss("D\x01\xff\x7f"), k2024,
+       NETCLOCKENGINE_RESULT_TIME_REFUSED,
+       "The server refused to give the time: kiss-o'-death D???."},
+      {"stratum 16", [](Bytes& r, const Bytes&) { r[1] = 16; }, k2024,
+       NETCLOCKENGINE_RESULT_TIME_REFUSED, "The server's time is not synchronised: stratum 16."},
+      {"zero transmit seconds", [](Bytes&, const Bytes&) {}, 0, NETCLOCKENGINE_RESULT_NO_TIME,
+       "No time in the server's reply: its transmit timestamp is 0."},
+      {"43 bytes", [](Bytes& r, const Bytes&) { r.resize(43); }, k2024,
+       NETCLOCKENGINE_RESULT_NO_TIME, "No time in the server's reply: 43 bytes, 44 needed."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExpectRefusedAtOnce(engine, server, SntpAnswer(k2024, 0),
+                        SntpReplyChanged(c.change, true, c.seconds), c.code, c.description);
+  }
+  EXPECT_TRUE(sink.events.empty());
+}
+
+TEST_F(EngineTest, SntpDatagramsThatAreNotTheReplyAreDropped) {
+  ASSERT_TRUE(fakeClockActive());
+  resetFakeClock();
+  engine.useServer("127.0.0.1", server.port(), 1);
+  engine.configure("TimeoutInMilliseconds=1");
+  engine.set(kTimeout, 5'000);
+  const struct {
+    const char* what;
+    SntpChange change;
+    const char* description;
+  } cases[] = {
+      {"mode 3, the request reflected", [](Bytes& r, const Bytes& request) { r = request; },
+       "Not the reply, dropped: mode 3, not 4 (server)."},
+      {"version 0", [](Bytes& r, const Bytes&) { r[0] = 0x04; },
+       "Not the reply, dropped: NTP version 0."},
+      {"version 5", [](Bytes& r, const Bytes&) { r[0] = 0x2C; },
+       "Not the reply, dropped: NTP version 5."},
+      {"another originate timestamp", [](Bytes& r, const Bytes&) { r[31] ^= 1; },
+       "Not the reply, dropped: its originate timestamp is not the request's transmit "
+       "timestamp."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The reply that follows is taken.
+    sink.events.clear();
+    server.respondWith(SntpReplyChanged(c.change, true));
+    EXPECT_EQ(engine.getAndSetTime(), 0) << engine.lastError();
+    EXPECT_EQ(engine.text(kServerTime), "01/01/2024 00:00:00 GMT");
+    ASSERT_EQ(sink.events.size(), 1u);
+    EXPECT_EQ(sink.events[0].code, NETCLOCKENGINE_RESULT_NOT_THE_REPLY);
+    EXPECT_EQ(sink.events[0].text, c.description);
+    // Alone it is no reply at all.
+    engine.set(kTimeout, 300);
+    server.respondWith(SntpReplyChanged(c.change, false));
+    resetFakeClock();
+    EXPECT_EQ(engine.getAndSetTime(), 301);
+    EXPECT_EQ(engine.lastError(), "Timeout.");
+    EXPECT_EQ(engine.text(kServerTime), "");
+    EXPECT_FALSE(lastClockSet().has_value());
+    engine.set(kTimeout, 5'000);
+  }
+}
+
+TEST_F(EngineTest, DroppedDatagramsDoNotProlongTheWait) {
+  engine.useServer("127.0.0.1", server.port(), 1);
+  engine.configure("TimeoutInMilliseconds=1");
+  engine.set(kTimeout, 400);
+  // Something that is not the reply every 150 ms, the reply after 600 ms: a
+  // wait that each of them restarted would still be on for it.
+  server.respondWith([](const Bytes& request) {
+    Bytes stray = sntpReply(request, k2024, 0);
+    stray[0] = 0x1B;
+    const std::chrono::milliseconds gap(150);
+    return std::vector<Datagram>{{stray, false, gap},
+                                 {stray, false, gap},
+                                 {stray, false, gap},
+                                 {sntpReply(request, k2024, 0), false, gap}};
+  });
+  EXPECT_EQ(engine.getTime(), 301);
+  EXPECT_EQ(engine.lastError(), "Timeout.");
+  EXPECT_GE(sink.events.size(), 1u);
 }
 
 TEST_F(EngineTest, ThePortSettingsAreUsed) {
@@ -652,6 +823,105 @@ TEST_F(EngineTest, PortZero) {
             "port number.");
 }
 
+TEST_F(EngineTest, NoServerNameIsNoServer) {
+  // On this system the unspecified address means the computer itself: the
+  // server listening on 127.0.0.1 must hear nothing.
+  ASSERT_TRUE(fakeClockActive());
+  resetFakeClock();
+  server.answerWith({{timeReply(k2024)}});
+  for (const char* host : {"", "0.0.0.0"}) {
+    SCOPED_TRACE(host);
+    engine.setText(kTimeServer, host);
+    EXPECT_EQ(engine.getTime(), 10049);
+    EXPECT_EQ(engine.lastError(), "[10049] Can't assign requested address");
+    EXPECT_EQ(engine.getAndSetTime(), 10049);
+    EXPECT_EQ(engine.number(kIdle), 1);
+    EXPECT_EQ(engine.text(kServerTime), "");
+  }
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_FALSE(lastClockSet().has_value());
+}
+
+TEST(EngineIPv6, NoServerNameIsNoServer) {
+  FakeTimeServer server(AF_INET6);
+  server.answerWith({{timeReply(k2024)}});
+  EngineClient engine;
+  engine.configure("UseIPv6=1");
+  engine.useServer("::", server.port());
+  engine.set(kTimeout, 5);
+  EXPECT_EQ(engine.getTime(), 10049);
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(EngineTest, TimeoutsBeyondTheMillisecondsOrBelowZero) {
+  // Too large: the longest time-out that fits is in force, and a reply is
+  // still waited for.
+  EXPECT_EQ(engine.set(kTimeout, INT32_MAX), 0);
+  EXPECT_EQ(engine.number(kTimeout), INT32_MAX / 1000);
+  server.answerWith({{timeReply(k2024), false, std::chrono::milliseconds(100)}});
+  EXPECT_EQ(engine.getTime(), 0) << engine.lastError();
+  // Switching the unit keeps the number, as far as it fits.
+  engine.configure("TimeoutInMilliseconds=1");
+  EXPECT_EQ(engine.set(kTimeout, INT32_MAX), 0);
+  EXPECT_EQ(engine.number(kTimeout), INT32_MAX);
+  engine.configure("TimeoutInMilliseconds=0");
+  EXPECT_EQ(engine.number(kTimeout), INT32_MAX / 1000);
+  // Negative: refused, the time-out in force stays.
+  EXPECT_EQ(engine.set(kTimeout, 7), 0);
+  EXPECT_EQ(engine.set(kTimeout, -1), NETCLOCKENGINE_RESULT_NEGATIVE_TIMEOUT);
+  EXPECT_EQ(engine.lastError(), "Timeout can't be negative.");
+  EXPECT_EQ(engine.number(kTimeout), 7);
+}
+
+// A datagram that reaches the socket between its bind and its connection,
+// from someone else than the server, with a time of its own.
+TEST_F(EngineTest, StrayDatagramBeforeTheConnectionIsNeverTheReply) {
+  const uint16_t local = unusedUdpPort();
+  engine.setText(kLocalHost, "127.0.0.1");
+  engine.configure("LocalPort=" + std::to_string(local));
+  const int stray = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(stray, 0);
+  bool queued = false;
+  beforeNextConnect([&](int fd) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(local);
+    const Bytes lie = timeReply(126144000u);  // 1 January 1904
+    sendto(stray, lie.data(), lie.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    pollfd ready{fd, POLLIN, 0};
+    queued = poll(&ready, 1, 1000) == 1;
+  });
+  server.answerWith({{timeReply(k2024)}});
+  EXPECT_EQ(engine.getTime(), 0) << engine.lastError();
+  ASSERT_TRUE(queued);
+  EXPECT_EQ(engine.text(kServerTime), "01/01/2024 00:00:00 GMT");
+  ASSERT_EQ(sink.events.size(), 1u);
+  EXPECT_EQ(sink.events[0].code, NETCLOCKENGINE_RESULT_NOT_THE_REPLY);
+  sockaddr_in from{};
+  socklen_t length = sizeof from;
+  getsockname(stray, reinterpret_cast<sockaddr*>(&from), &length);
+  EXPECT_EQ(sink.events[0].text, "Not the reply, dropped: a datagram from 127.0.0.1 port " +
+                                     std::to_string(ntohs(from.sin_port)) +
+                                     ", not from the remote end point.");
+  close(stray);
+}
+
+TEST_F(EngineTest, WithoutALocalEndPointTheConnectionBindsTheSocket) {
+  // Unbound until connected: no datagram can be queued on it before.
+  int boundPort = -1;
+  beforeNextConnect([&](int fd) {
+    sockaddr_in bound{};
+    socklen_t length = sizeof bound;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length) == 0) {
+      boundPort = ntohs(bound.sin_port);
+    }
+  });
+  server.answerWith({{timeReply(k2024)}});
+  EXPECT_EQ(engine.getTime(), 0) << engine.lastError();
+  EXPECT_EQ(boundPort, 0);
+}
+
 TEST_F(EngineTest, SocketLayerFailureIsDescribedByTheTable) {
   engine.setText(kLocalHost, "127.0.0.1");
   const uint16_t local = unusedUdpPort();
@@ -675,7 +945,7 @@ TEST_F(EngineTest, GetAndSetTimeSetsTheWholeSecond) {
   ASSERT_TRUE(fakeClockActive());
   resetFakeClock();
   engine.useServer("127.0.0.1", server.port(), 1);
-  server.answerWith({{sntpReply(k2024 + 59, 0x80000000u)}});
+  server.respondWith(SntpAnswer(k2024 + 59, 0x80000000u));
   EXPECT_EQ(engine.getAndSetTime(), 0) << engine.lastError();
   const auto set = lastClockSet();
   ASSERT_TRUE(set.has_value());

@@ -8,6 +8,7 @@
 #include <QTabBar>
 #include <QTest>
 
+#include "log_capture.h"
 #include "strtoint.h"
 #include "window_fixture.h"
 
@@ -159,11 +160,15 @@ TEST_F(IntervalTest, TextThatIsNoNumberOrDoesNotFitIsIgnored) {
     pickUnit(0);
     type("300");
     pickUnit(c.unit);
+    LogCapture log("chronalt.interval.info=true");
     enter(c.typed);
     form->cboInterval->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(held(), 300) << c.typed;
     EXPECT_EQ(shown(), c.typed) << c.typed;
     EXPECT_EQ(form->cboInterval->currentIndex(), c.unit);
+    const std::vector<std::string> logged = log.texts("chronalt.interval");
+    ASSERT_EQ(logged.size(), 1u) << c.typed;
+    EXPECT_EQ(logged[0].rfind("Ignored", 0), 0u) << logged[0];
   }
   EXPECT_TRUE(boxes.empty());
 }

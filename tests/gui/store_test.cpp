@@ -8,6 +8,7 @@
 
 #include <QDir>
 
+#include "log_capture.h"
 #include "window_fixture.h"
 
 namespace chronalt::test {
@@ -92,7 +93,17 @@ TEST_F(StoreTest, ReadPollIntervalFallsBackToOneWeek) {
 }
 
 TEST_F(StoreTest, ReadRegIntegerGivesZeroForAnythingMissing) {
-  EXPECT_EQ(ReadRegInteger(HKEY_LOCAL_MACHINE, kPollIntervalKey, kPollIntervalValue), 0);
+  {
+    LogCapture log("chronalt.store.info=true");
+    EXPECT_EQ(ReadRegInteger(HKEY_LOCAL_MACHINE, kPollIntervalKey, kPollIntervalValue), 0);
+    const std::vector<std::string> logged = log.texts("chronalt.store");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].rfind("Reading " + std::string(kPollIntervalKey) + "\\" +
+                                  kPollIntervalValue + " failed, read as 0: ",
+                              0),
+              0u)
+        << logged[0];
+  }
   store([](TRegistry& r) { r.WriteInteger("Other", 5); });
   EXPECT_EQ(ReadRegInteger(HKEY_LOCAL_MACHINE, kPollIntervalKey, kPollIntervalValue), 0);
   EXPECT_EQ(ReadRegInteger(HKEY_LOCAL_MACHINE, "System\\No\\Such\\Key", "Other"), 0);

@@ -10,6 +10,8 @@
 #include <QTest>
 
 #include "designfont.h"
+#include "private_localtime.h"
+#include "scoped_env.h"
 #include "screencursor.h"
 #include "window_fixture.h"
 
@@ -69,6 +71,48 @@ TEST_F(WindowTest, TimerTickRewritesTheClockLabels) {
   ASSERT_TRUE(ticks.wait(3000));
   EXPECT_NE(text("lblLocal"), "stale");
   EXPECT_NE(text("lblSystemUtc"), "stale");
+}
+
+// The date-time text of moment t on a clock at the offset (seconds east).
+std::string wallClockText(time_t t, long offset) {
+  const time_t local = t + offset;
+  tm f{};
+  gmtime_r(&local, &f);
+  return DateTimeToStr(EncodeDate(static_cast<uint16_t>(f.tm_year + 1900),
+                                  static_cast<uint16_t>(f.tm_mon + 1),
+                                  static_cast<uint16_t>(f.tm_mday)) +
+                       EncodeTime(static_cast<uint16_t>(f.tm_hour), static_cast<uint16_t>(f.tm_min),
+                                  static_cast<uint16_t>(f.tm_sec), 0));
+}
+
+// The text shows the time at the offset as of one of the last three seconds.
+testing::AssertionResult showsTimeAtOffset(const std::string& shown, long offset) {
+  const time_t now = time(nullptr);
+  for (time_t t = now; t > now - 3; --t)
+    if (shown == wallClockText(t, offset)) return testing::AssertionSuccess();
+  return testing::AssertionFailure()
+         << "shows \"" << shown << "\", at " << offset << " s it is " << wallClockText(now, offset);
+}
+
+// With TZ unset the clock shows the system's zone, /etc/localtime; replaced
+// while the window runs, the next tick shows the new zone. Nothing here
+// calls tzset().
+TEST_F(WindowTest, LocalClockFollowsAReplacedZoneFileAtTheNextTick) {
+  std::string why;
+  auto localTime = PrivateLocalTime::open(why);
+  if (!localTime) GTEST_SKIP() << why;
+  ScopedEnv tz("TZ");
+  unsetenv("TZ");
+  ASSERT_TRUE(localTime->use("/usr/share/zoneinfo/Asia/Tokyo"));
+  createForm();
+  EXPECT_TRUE(showsTimeAtOffset(text("lblLocal"), 9 * 3600));
+
+  ASSERT_TRUE(localTime->use("/usr/share/zoneinfo/America/Sao_Paulo"));
+  QSignalSpy ticks(form->Timer1, &QTimer::timeout);
+  ASSERT_TRUE(ticks.wait(3000));
+  EXPECT_TRUE(showsTimeAtOffset(text("lblLocal"), -3 * 3600));
+  form.reset();
+  EXPECT_TRUE(localTime->leave());
 }
 
 TEST_F(WindowTest, LocalClockShowsTheDateAloneAtExactlyMidnight) {

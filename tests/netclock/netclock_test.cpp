@@ -6,13 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <QObject>
+#include <climits>
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "enginebinding.h"
 #include "fake_clock.h"
 #include "fake_time_server.h"
+#include "test_window.h"
 
 namespace {
 
@@ -170,6 +175,110 @@ TEST_F(NetClockTest, FailuresRaiseENetClockWithCodeAndDescription) {
   EXPECT_TRUE(lookup.Code == 11001 || lookup.Code == 11002) << lookup.Code;
   const std::string code = std::to_string(lookup.Code);
   EXPECT_EQ(std::string(lookup.what()).rfind(code + ": [" + code + "] ", 0), 0u) << lookup.what();
+}
+
+TEST_F(NetClockTest, ReplyWithoutATimeRaisesAndLeavesTheClock) {
+  ASSERT_TRUE(chronalt::test::fakeClockActive());
+  chronalt::test::resetFakeClock();
+  FakeTimeServer server(Bytes{1, 2, 3});
+  aimAt(server.port(), 5'000);
+  const ENetClock e = raised([&] { clock_.GetAndSetTime(); });
+  EXPECT_EQ(e.Code, NETCLOCKENGINE_RESULT_NO_TIME);
+  EXPECT_STREQ(e.what(), "302: No time in the server's reply: 3 bytes, 4 needed.");
+  EXPECT_EQ(clock_.ServerTime(), u"");
+  EXPECT_EQ(clock_.LocalTime(), u"");
+  EXPECT_FALSE(chronalt::test::lastClockSet());
+}
+
+TEST_F(NetClockTest, TimeoutOutOfRange) {
+  clock_.SetTimeout(INT32_MAX);
+  EXPECT_EQ(clock_.Timeout(), INT32_MAX / 1000);  // the longest that fits
+  clock_.SetTimeout(60);
+  const ENetClock e = raised([&] { clock_.SetTimeout(-1); });
+  EXPECT_EQ(e.Code, NETCLOCKENGINE_RESULT_NEGATIVE_TIMEOUT);
+  EXPECT_STREQ(e.what(), "305: Timeout can't be negative.");
+  EXPECT_EQ(clock_.Timeout(), 60);
+}
+
+TEST_F(NetClockTest, WhatTheHandlerRaisesComesOutOfTheOutermostCallOnly) {
+  // Calls of the component nested in the exchange's wait: one after the
+  // handler raised, and wait steps in one of which it raises.
+  struct Case {
+    const char* what;
+    bool postBeforeTheExchange;
+    std::function<void(int& events)> nestedCalls;
+  };
+  const Case cases[] = {
+      {"a call after the handler", false,
+       [this](int&) {
+         clock_.Config(u"SelectWaitMillis");
+         clock_.SetTimeServer(u"127.0.0.2");  // refused: its own failure comes out
+       }},
+      {"the wait step the handler runs in", true,
+       [this](int& events) {
+         for (int i = 0; i < 100 && events == 0; ++i) clock_.DoEvents();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    chronalt::test::TestWindow window;
+    int events = 0;
+    std::vector<std::string> nestedRaised;
+    window.onRun([&] {
+      try {
+        c.nestedCalls(events);
+      } catch (const std::exception& e) {
+        nestedRaised.push_back(e.what());
+      }
+    });
+    clock_.SetOnError([&](TNetClock*, int32_t, const std::u16string&) {
+      if (++events == 1 && !c.postBeforeTheExchange) window.post();
+      throw std::runtime_error("raised by the handler");
+    });
+    if (c.postBeforeTheExchange) window.post();
+    aimAt(unusedUdpPort());
+    try {
+      clock_.GetTime();
+      ADD_FAILURE() << "nothing was raised";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "raised by the handler");
+    }
+    EXPECT_EQ(window.runs(), 1);
+    EXPECT_EQ(events, 1);
+    const std::vector<std::string> expected =
+        c.postBeforeTheExchange
+            ? std::vector<std::string>{}
+            : std::vector<std::string>{"114: Cannot change TimeServer when the control is Active."};
+    EXPECT_EQ(nestedRaised, expected);
+    // Raised once: a later call is clean.
+    clock_.SetOnError(nullptr);
+    EXPECT_NO_THROW(clock_.SetTimeout(5));
+  }
+}
+
+TEST_F(NetClockTest, HandlerMayDeleteTheComponentDuringItsOwnWait) {
+  for (const bool nested : {false, true}) {
+    SCOPED_TRACE(nested ? "in a wait step of its own" : "in the exchange's wait");
+    auto* clock = new TNetClock(&owner_);
+    clock->SetTimeServer(u"127.0.0.1");
+    clock->SetTimePort(unusedUdpPort());
+    clock->SetTimeout(10);  // an interrupted exchange ends long before
+    bool gone = false;
+    clock->SetOnError([&gone](TNetClock* sender, int32_t, const std::u16string&) {
+      gone = true;
+      delete sender;
+    });
+    chronalt::test::TestWindow window;
+    window.onRun([&] {
+      for (int i = 0; i < 100 && !gone; ++i) clock->DoEvents();
+    });
+    if (nested) window.post();
+    const ENetClock e = raised([&] { clock->GetTime(); });
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(e.Code, 301);
+    EXPECT_STREQ(e.what(), "301: Interrupted.");
+    EXPECT_EQ(owner_.children().size(), 1);  // the fixture's component only
+  }
 }
 
 TEST_F(NetClockTest, RaisedClassIsAlsoAnENetComponent) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "scoped_env.h"
+
 extern char** environ;
 
 namespace {
@@ -149,6 +151,19 @@ TEST(Now, IsTheLocalTimeToTheMillisecond) {
             1.0);
 }
 
+// A new TZ counts from the next reading on, without the program (or the
+// test) calling tzset().
+TEST(Now, FollowsAChangeOfTheZone) {
+  chronalt::test::ScopedEnv tz("TZ");
+  setenv("TZ", "UTC0", 1);
+  const TDateTime utc = Now();
+  setenv("TZ", "XST-10", 1);
+  const TDateTime ahead = Now();
+  setenv("TZ", "UTC0", 1);
+  EXPECT_NEAR(ahead - utc, 10.0 / 24, 5.0 / 86400);
+  EXPECT_NEAR(Now() - utc, 0, 5.0 / 86400);
+}
+
 TEST(Now, FollowsAnInstalledSourceUntilItIsRemoved) {
   chronalt::rtl::setNowSource([] { return 12345.5; });
   EXPECT_EQ(Now(), 12345.5);
@@ -240,8 +255,8 @@ TEST(DateTimeToStr, ShortDateThenLongTimeUnlessExactlyMidnight) {
   };
   const LocaleCase cases[] = {
       {"C",
-       {"03/05/24 13:07:09", "03/05/24", "03/05/24 00:00:00", "03/05/24 00:00:00", "03/05/24",
-        "03/05/24 09:05:00"}},
+       {"03/05/2024 13:07:09", "03/05/2024", "03/05/2024 00:00:00", "03/05/2024 00:00:00",
+        "03/05/2024", "03/05/2024 09:05:00"}},
       {"en_US.UTF-8",
        {"03/05/2024 01:07:09 PM", "03/05/2024", "03/05/2024 12:00:00 AM", "03/05/2024 12:00:00 AM",
         "03/05/2024", "03/05/2024 09:05:00 AM"}},
@@ -253,6 +268,36 @@ TEST(DateTimeToStr, ShortDateThenLongTimeUnlessExactlyMidnight) {
     SCOPED_TRACE(c.locale);
     EXPECT_EQ(textsUnder(c.locale, values), c.expected);
   }
+}
+
+// A zone without daylight time shows day 0 on the settings page: never as
+// "30/12/99", which reads as 1999.
+TEST(DateTimeToStr, ShowsTheWholeYearWhereTheLocaleHasTwoDigits) {
+  const std::vector<double> values{0.0, EncodeDate(1999, 12, 30), EncodeDate(2099, 1, 2)};
+  EXPECT_EQ(textsUnder("C", values),
+            (std::vector<std::string>{"12/30/1899", "12/30/1999", "01/02/2099"}));
+  EXPECT_EQ(textsUnder("en_GB.UTF-8", values),
+            (std::vector<std::string>{"30/12/1899", "30/12/1999", "02/01/2099"}));
+}
+
+TEST(WithWholeYear, WidensOnlyATwoDigitYear) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"%m/%d/%y", "%m/%d/%Y"},
+      {"%d/%m/%y", "%d/%m/%Y"},
+      {"%-d/%-m/%y", "%-d/%-m/%Y"},              // flags kept
+      {"%d. %m. %_2y", "%d. %m. %_2Y"},          // and a width
+      {"%D", "%m/%d/%Y"},                        // %m/%d/%y written short
+      {"%Oy/%Om/%Od", "%OC%Oy/%Om/%Od"},         // alternative digits, century added
+      {"%d.%m.%Y", "%d.%m.%Y"},                  // already whole
+      {"%F", "%F"},                              // %Y-%m-%d
+      {"%OC%Oy %b %Od %A", "%OC%Oy %b %Od %A"},  // the century shown already
+      {"%d/%m/%Ey", "%d/%m/%Ey"},                // the year of an era
+      {"%%y %y", "%%y %Y"},                      // a literal "%y"
+      {"%y%", "%Y%"},                            // a lone '%' at the end
+      {"", ""},
+  };
+  for (const auto& [pattern, widened] : cases)
+    EXPECT_EQ(chronalt::rtl::withWholeYear(pattern), widened) << pattern;
 }
 
 TEST(FormatSettings, AreReadOnceFromTheLocale) {

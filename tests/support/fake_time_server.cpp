@@ -5,6 +5,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <stdexcept>
 
@@ -53,11 +54,15 @@ Bytes timeReply(uint32_t seconds) {
   return bytes;
 }
 
-Bytes sntpReply(uint32_t seconds, uint32_t fraction, size_t size) {
-  Bytes bytes(size);
-  if (size > 0) bytes[0] = 0x1C;  // version 3, server
+Bytes sntpReply(const Bytes& request, uint32_t seconds, uint32_t fraction, size_t size) {
+  Bytes bytes(48);
+  bytes[0] = 0x1C;  // leap indicator 0, version 3, mode 4 (server)
+  bytes[1] = 2;     // stratum
+  if (request.size() >= 48)
+    std::copy(request.begin() + 40, request.begin() + 48, bytes.begin() + 24);
   putBigEndian(bytes, 40, seconds);
   putBigEndian(bytes, 44, fraction);
+  bytes.resize(std::min<size_t>(size, bytes.size()));
   return bytes;
 }
 
@@ -66,7 +71,7 @@ uint32_t nowSince1900() { return static_cast<uint32_t>(time(nullptr) + 220898880
 FakeTimeServer::FakeTimeServer(int family) { start(family); }
 
 FakeTimeServer::FakeTimeServer(Bytes reply, std::chrono::milliseconds delay) : delay_(delay) {
-  if (!reply.empty()) replies_.push_back({std::move(reply)});
+  if (!reply.empty()) answerWith({{std::move(reply)}});
   start(AF_INET);
 }
 
@@ -87,8 +92,12 @@ FakeTimeServer::~FakeTimeServer() {
 }
 
 void FakeTimeServer::answerWith(std::vector<Datagram> replies) {
+  respondWith([replies = std::move(replies)](const Bytes&) { return replies; });
+}
+
+void FakeTimeServer::respondWith(Responder responder) {
   std::lock_guard lock(mutex_);
-  replies_ = std::move(replies);
+  responder_ = std::move(responder);
 }
 
 void FakeTimeServer::onRequest(std::function<void()> hook) {
@@ -101,10 +110,10 @@ std::vector<Bytes> FakeTimeServer::requests() const {
   return requests_;
 }
 
-bool FakeTimeServer::waitOutTheDelay() const {
-  if (delay_.count() <= 0) return true;
+bool FakeTimeServer::waitOut(std::chrono::milliseconds delay) const {
+  if (delay.count() <= 0) return true;
   pollfd stop{stopFd_, POLLIN, 0};
-  return poll(&stop, 1, static_cast<int>(delay_.count())) == 0;
+  return poll(&stop, 1, static_cast<int>(delay.count())) == 0;
 }
 
 void FakeTimeServer::run() {
@@ -122,18 +131,21 @@ void FakeTimeServer::run() {
     lastClientPort_ =
         ntohs(client.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&client)->sin6_port
                                            : reinterpret_cast<sockaddr_in*>(&client)->sin_port);
-    std::vector<Datagram> replies;
+    const Bytes request(buffer, buffer + n);
+    Responder responder;
     std::function<void()> hook;
     {
       std::lock_guard lock(mutex_);
-      requests_.emplace_back(buffer, buffer + n);
-      replies = replies_;
+      requests_.push_back(request);
+      responder = responder_;
       hook = hook_;
     }
     if (hook) hook();
+    const std::vector<Datagram> replies = responder ? responder(request) : std::vector<Datagram>{};
     if (replies.empty()) continue;
-    if (!waitOutTheDelay()) return;
+    if (!waitOut(delay_)) return;
     for (const Datagram& d : replies) {
+      if (!waitOut(d.after)) return;
       sendto(d.fromOtherPort ? otherSocket_ : socket_, d.bytes.data(), d.bytes.size(), 0,
              reinterpret_cast<sockaddr*>(&client), clientLength);
     }

@@ -22,13 +22,16 @@ using Bytes = std::vector<uint8_t>;
 struct Datagram {
   Bytes bytes;
   bool fromOtherPort = false;
+  std::chrono::milliseconds after{};  // waited before this one is sent
 };
 
 // A Time Protocol answer: the seconds since 1900, big-endian.
 Bytes timeReply(uint32_t seconds);
-// An SNTP answer of the given size (at most 48) with the transmit timestamp's
-// seconds at offset 40 and fraction at offset 44, as far as they fit.
-Bytes sntpReply(uint32_t seconds, uint32_t fraction, size_t size = 48);
+// A well-formed SNTP answer to `request` (leap indicator 0, version 3, mode 4,
+// stratum 2, the request's transmit timestamp as the originate timestamp),
+// with the transmit timestamp's seconds at offset 40 and fraction at offset
+// 44; cut to `size` bytes (at most 48).
+Bytes sntpReply(const Bytes& request, uint32_t seconds, uint32_t fraction, size_t size = 48);
 // Seconds since 1900 of the current time.
 uint32_t nowSince1900();
 
@@ -45,6 +48,9 @@ class FakeTimeServer {
   uint16_t port() const { return port_; }
   // What every request is answered with; empty: silence.
   void answerWith(std::vector<Datagram> replies);
+  // Answers each request with what `responder` makes of it.
+  using Responder = std::function<std::vector<Datagram>(const Bytes& request)>;
+  void respondWith(Responder responder);
   // Runs on the server's thread after a request was recorded, before the answer.
   void onRequest(std::function<void()> hook);
   std::vector<Bytes> requests() const;
@@ -54,7 +60,7 @@ class FakeTimeServer {
   void start(int family);
   void run();
   // False when the server was stopped during the delay.
-  bool waitOutTheDelay() const;
+  bool waitOut(std::chrono::milliseconds delay) const;
 
   int socket_ = -1;
   int otherSocket_ = -1;
@@ -63,7 +69,7 @@ class FakeTimeServer {
   std::chrono::milliseconds delay_{};
   std::atomic<uint16_t> lastClientPort_{0};
   mutable std::mutex mutex_;
-  std::vector<Datagram> replies_;
+  Responder responder_;
   std::function<void()> hook_;
   std::vector<Bytes> requests_;
   std::thread thread_;

@@ -13,9 +13,11 @@
 #include <QTimer>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "fake_clock.h"
 #include "fake_time_server.h"
+#include "log_capture.h"
 #include "netclock.h"
 #include "qtmessagehost.h"
 #include "registry.h"
@@ -98,6 +100,7 @@ TEST_F(SyncNowTest, SuccessWritesTheTwoLinesWithTheLocalShortDateAndLongTime) {
 
 TEST_F(SyncNowTest, EveryFailureWritesTheOneLine) {
   FakeTimeServer silent;
+  FakeTimeServer threeBytes(Bytes{1, 2, 3});
   FakeTimeServer answering(timeReply(k2024));
   struct Case {
     const char* what;
@@ -106,6 +109,11 @@ TEST_F(SyncNowTest, EveryFailureWritesTheOneLine) {
   const Case cases[] = {
       {"no answer", [&] { aimAt(silent.port(), 300); }},
       {"name not found", [&] { netclock::setDefaultTimeServer(u"no-such-host.invalid"); }},
+      {"a reply of three bytes, which holds no time",
+       [&] {
+         netclock::setDefaultTimeServer(u"127.0.0.1");
+         aimAt(threeBytes.port(), 5'000);
+       }},
       {"the system refuses the clock",
        [&] {
          netclock::setDefaultTimeServer(u"127.0.0.1");
@@ -123,6 +131,23 @@ TEST_F(SyncNowTest, EveryFailureWritesTheOneLine) {
   }
   EXPECT_FALSE(lastClockSet());
   EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(SyncNowTest, TheReasonForTheFailureLineGoesToTheLog) {
+  FakeTimeServer threeBytes(Bytes{1, 2, 3});
+  aimAt(threeBytes.port(), 5'000);
+  {
+    LogCapture byDefault("");
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    EXPECT_TRUE(byDefault.texts("chronalt.sync").empty());
+  }
+  LogCapture log("chronalt.sync.info=true");
+  QTest::mouseClick(form->Button2, Qt::LeftButton);
+  EXPECT_EQ(memo(), kFailure);
+  EXPECT_EQ(log.texts("chronalt.sync"),
+            std::vector<std::string>{
+                "Sync Now failed: 302: No time in the server's reply: 3 bytes, 4 needed."});
+  EXPECT_FALSE(lastClockSet());
 }
 
 TEST_F(SyncNowTest, SecondClickDuringTheWaitIsRefusedAndTheFirstGoesOn) {

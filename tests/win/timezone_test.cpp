@@ -9,9 +9,11 @@
 #include <ctime>
 #include <fstream>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "civildays.h"
 #include "posixtz.h"
 #include "scoped_tz.h"
 #include "temp_folder.h"
@@ -21,28 +23,27 @@
 namespace {
 
 using chronalt::tz::parsePosixTimeZone;
-using chronalt::tz::PosixTimeZone;
 using chronalt::tz::readTzif;
+using chronalt::tz::timeTypeAt;
 using chronalt::tz::toTimeZoneInformation;
+using chronalt::tz::zoneFromRule;
 
-// A rule as the fields that matter: month, weekday, occurrence, h:m:s (and the
-// year for an absolute rule).
-struct Rule {
-  int month, dayOfWeek, day, hour, minute, second, year = 0;
-};
-
-Rule ruleOf(const SYSTEMTIME& st) {
-  return {st.wMonth, st.wDayOfWeek, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wYear};
-}
-
-bool operator==(const Rule& a, const Rule& b) {
-  return a.month == b.month && a.dayOfWeek == b.dayOfWeek && a.day == b.day && a.hour == b.hour &&
-         a.minute == b.minute && a.second == b.second && a.year == b.year;
-}
-
-std::ostream& operator<<(std::ostream& os, const Rule& r) {
-  return os << "{month " << r.month << ", weekday " << r.dayOfWeek << ", day " << r.day << ", "
-            << r.hour << ":" << r.minute << ":" << r.second << ", year " << r.year << "}";
+// A change date as text: "M<month>.<occurrence>.<weekday> hh:mm:ss" for a
+// day-in-month rule, "YYYY-MM-DD/<weekday> hh:mm:ss" for an absolute one,
+// "-" for no change (every field zero).
+std::string dateText(const SYSTEMTIME& st) {
+  static constexpr SYSTEMTIME kNone{};
+  if (std::memcmp(&st, &kNone, sizeof st) == 0) return "-";
+  char text[64];
+  if (st.wYear != 0)
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u/%u %02u:%02u:%02u", st.wYear, st.wMonth,
+                  st.wDay, st.wDayOfWeek, st.wHour, st.wMinute, st.wSecond);
+  else
+    std::snprintf(text, sizeof text, "M%u.%u.%u %02u:%02u:%02u", st.wMonth, st.wDay, st.wDayOfWeek,
+                  st.wHour, st.wMinute, st.wSecond);
+  std::string out = text;
+  if (st.wMilliseconds != 0) out += "." + std::to_string(st.wMilliseconds);
+  return out;
 }
 
 std::u16string nameOf(const char16_t (&field)[32]) {
@@ -51,59 +52,116 @@ std::u16string nameOf(const char16_t (&field)[32]) {
   return std::u16string(field, n);
 }
 
-struct ZoneCase {
-  const char* tz;
-  int32_t bias;
-  std::u16string standardName, daylightName;
-  int32_t daylightBias;
-  Rule standardDate, daylightDate;
-};
-
-const Rule kNone{0, 0, 0, 0, 0, 0};
-
-// The zones as the system's time zone data (tzdata 2025) has them.
-const ZoneCase kZones[] = {
-    {"America/New_York", 300, u"EST", u"EDT", -60, {11, 0, 1, 2, 0, 0}, {3, 0, 2, 2, 0, 0}},
-    {"Europe/Berlin", -60, u"CET", u"CEST", -60, {10, 0, 5, 3, 0, 0}, {3, 0, 5, 2, 0, 0}},
-    {":Europe/Berlin", -60, u"CET", u"CEST", -60, {10, 0, 5, 3, 0, 0}, {3, 0, 5, 2, 0, 0}},
-    // IST-1GMT0,M10.5.0,M3.5.0/1: given the Windows way round, GMT standard.
-    {"Europe/Dublin", 0, u"GMT", u"IST", -60, {10, 0, 5, 2, 0, 0}, {3, 0, 5, 1, 0, 0}},
-    {"Australia/Sydney", -600, u"AEST", u"AEDT", -60, {4, 0, 1, 3, 0, 0}, {10, 0, 1, 2, 0, 0}},
-    {"Asia/Kolkata", -330, u"IST", u"", 0, kNone, kNone},
-    {"Pacific/Chatham", -765, u"+1245", u"+1345", -60, {4, 0, 1, 3, 45, 0}, {9, 0, 5, 2, 45, 0}},
-    // M3.5.0/-1: the Saturday before the last Sunday, 23:00.
-    {"America/Nuuk", 120, u"-02", u"-01", -60, {10, 0, 5, 0, 0, 0}, {3, 6, 5, 23, 0, 0}},
-    {"America/Godthab", 120, u"-02", u"-01", -60, {10, 0, 5, 0, 0, 0}, {3, 6, 5, 23, 0, 0}},
-    // M3.4.4/26: the Friday after the fourth Thursday, 02:00.
-    {"Asia/Jerusalem", -120, u"IST", u"IDT", -60, {10, 0, 5, 2, 0, 0}, {3, 5, 4, 2, 0, 0}},
-    // M9.1.6/24, M4.1.6/24: the Sunday after the first Saturday, 00:00.
-    {"America/Santiago", 240, u"-04", u"-03", -60, {4, 0, 1, 0, 0, 0}, {9, 0, 1, 0, 0, 0}},
-    {"Asia/Tokyo", -540, u"JST", u"", 0, kNone, kNone},
-    {"Etc/UTC", 0, u"UTC", u"", 0, kNone, kNone},
-};
-
-void expectRecord(const TIME_ZONE_INFORMATION& info, const ZoneCase& c) {
-  EXPECT_EQ(info.Bias, c.bias);
-  EXPECT_EQ(nameOf(info.StandardName), c.standardName);
-  EXPECT_EQ(nameOf(info.DaylightName), c.daylightName);
-  EXPECT_EQ(info.StandardBias, 0);
-  EXPECT_EQ(info.DaylightBias, c.daylightBias);
-  EXPECT_EQ(ruleOf(info.StandardDate), c.standardDate);
-  EXPECT_EQ(ruleOf(info.DaylightDate), c.daylightDate);
+// The record and its result code as one line: "daylight 300/0/-60 EST/EDT
+// std M11.1.0 02:00:00 dl M3.2.0 02:00:00" (code, Bias, StandardBias,
+// DaylightBias, the names, the standard date, the daylight date).
+std::string describe(uint32_t code, const TIME_ZONE_INFORMATION& info) {
+  const char* const codes[] = {"unknown", "standard", "daylight"};
+  std::string out = code < 3 ? codes[code] : std::to_string(code);
+  out += " " + std::to_string(info.Bias) + "/" + std::to_string(info.StandardBias) + "/" +
+         std::to_string(info.DaylightBias) + " ";
+  for (char16_t c : nameOf(info.StandardName)) out += static_cast<char>(c);
+  out += "/";
+  for (char16_t c : nameOf(info.DaylightName)) out += static_cast<char>(c);
+  return out + " std " + dateText(info.StandardDate) + " dl " + dateText(info.DaylightDate);
 }
 
-TEST(GetTimeZoneInformation, ReadsRealZonesByName) {
+// A UTC moment at noon of a day.
+time_t noonUtc(int year, int month, int day) {
+  return static_cast<time_t>(chronalt::rtl::daysFromCivil(year, month, day) * 86400 + 12 * 3600);
+}
+
+struct ZoneCase {
+  const char* tz;
+  time_t moment;
+  const char* record;  // as describe() writes it
+};
+
+// The zones as the system's time zone data (tzdata 2025) has them, read at
+// chosen moments: where the zone's rule makes the year's change, its
+// day-in-month form; otherwise the change's date in that year.
+const ZoneCase kZones[] = {
+    {"America/New_York", noonUtc(2026, 7, 1),
+     "daylight 300/0/-60 EST/EDT std M11.1.0 02:00:00 dl M3.2.0 02:00:00"},
+    {"Europe/Berlin", noonUtc(2026, 1, 15),
+     "standard -60/0/-60 CET/CEST std M10.5.0 03:00:00 dl M3.5.0 02:00:00"},
+    {":Europe/Berlin", noonUtc(2026, 1, 15),
+     "standard -60/0/-60 CET/CEST std M10.5.0 03:00:00 dl M3.5.0 02:00:00"},
+    // IST-1GMT0,M10.5.0,M3.5.0/1: given the Windows way round, GMT standard.
+    {"Europe/Dublin", noonUtc(2026, 1, 15),
+     "standard 0/0/-60 GMT/IST std M10.5.0 02:00:00 dl M3.5.0 01:00:00"},
+    {"Australia/Sydney", noonUtc(2026, 1, 15),
+     "daylight -600/0/-60 AEST/AEDT std M4.1.0 03:00:00 dl M10.1.0 02:00:00"},
+    {"Asia/Kolkata", noonUtc(2026, 7, 1), "unknown -330/0/0 IST/ std - dl -"},
+    {"Pacific/Chatham", noonUtc(2026, 7, 1),
+     "standard -765/0/-60 +1245/+1345 std M4.1.0 03:45:00 dl M9.5.0 02:45:00"},
+    // Half an hour of daylight saving, and two hours.
+    {"Australia/Lord_Howe", noonUtc(2026, 7, 1),
+     "standard -630/0/-30 +1030/+11 std M4.1.0 02:00:00 dl M10.1.0 02:00:00"},
+    {"Antarctica/Troll", noonUtc(2026, 7, 1),
+     "daylight 0/0/-120 +00/+02 std M10.5.0 03:00:00 dl M3.5.0 01:00:00"},
+    // M3.5.0/-1, the Saturday before the last Sunday at 23:00: in 2029 not
+    // the last Saturday (the 31st) but the 24th.
+    {"America/Nuuk", noonUtc(2030, 7, 1),
+     "daylight 120/0/-60 -02/-01 std M10.5.0 00:00:00 dl 2030-03-30/6 23:00:00"},
+    {"America/Godthab", noonUtc(2029, 7, 1),
+     "daylight 120/0/-60 -02/-01 std M10.5.0 00:00:00 dl 2029-03-24/6 23:00:00"},
+    // M3.4.4/26, the Friday after the fourth Thursday: 29 March 2030.
+    {"Asia/Jerusalem", noonUtc(2030, 7, 1),
+     "daylight -120/0/-60 IST/IDT std M10.5.0 02:00:00 dl 2030-03-29/5 02:00:00"},
+    // M9.1.6/24 and M4.1.6/24, the day after the first Saturday: in 2030 the
+    // 8th of September, a week after the first Sunday.
+    {"America/Santiago", noonUtc(2030, 7, 1),
+     "standard 240/0/-60 -04/-03 std 2030-04-07/0 00:00:00 dl 2030-09-08/0 00:00:00"},
+    // M10.5.4/24, the day after the last Thursday: 1 November 2030.
+    {"Africa/Cairo", noonUtc(2030, 7, 1),
+     "daylight -120/0/-60 EET/EEST std 2030-11-01/5 00:00:00 dl M4.5.5 00:00:00"},
+    // The footer says +01 all year; the table has +00 around Ramadan.
+    {"Africa/Casablanca", noonUtc(2026, 3, 1),
+     "standard 0/0/-60 +00/+01 std 2026-02-15/0 03:00:00 dl 2026-03-22/0 02:00:00"},
+    {"Africa/Casablanca", noonUtc(2026, 6, 1),
+     "daylight 0/0/-60 +00/+01 std 2026-02-15/0 03:00:00 dl 2026-03-22/0 02:00:00"},
+    // One change in the year: the other date is 1 January 00:00, the year
+    // beginning in the time the change leaves.
+    {"Europe/Moscow", noonUtc(2011, 6, 1),
+     "daylight -180/0/-60 MSK/MSK std 2011-01-01/6 00:00:00 dl 2011-03-27/0 02:00:00"},
+    {"Europe/Moscow", noonUtc(2014, 6, 1),
+     "daylight -180/0/-60 MSK/MSK std 2014-10-26/0 02:00:00 dl 2014-01-01/3 00:00:00"},
+    // More than the record holds: three changes (the nearest of each kind),
+    // three offsets (BST, double summer time, GMT: the two either side of the
+    // nearest change).
+    {"Africa/Casablanca", noonUtc(2029, 12, 20),
+     "daylight 0/0/-60 +00/+01 std 2029-12-30/0 03:00:00 dl 2029-02-18/0 02:00:00"},
+    {"Europe/London", noonUtc(1945, 8, 1),
+     "standard -60/0/-60 BST/BDST std 1945-07-15/0 03:00:00 dl 1945-04-02/1 02:00:00"},
+    {"Asia/Tokyo", noonUtc(2026, 7, 1), "unknown -540/0/0 JST/ std - dl -"},
+    {"Etc/UTC", noonUtc(2026, 7, 1), "unknown 0/0/0 UTC/ std - dl -"},
+};
+
+TEST(TimeZoneRecord, RealZonesAtChosenMoments) {
   for (const auto& c : kZones) {
-    SCOPED_TRACE(c.tz);
+    SCOPED_TRACE(testing::Message() << c.tz << " at " << c.moment);
     ScopedTz tz(c.tz);
+    const auto zone = chronalt::tz::processTimeZone();
+    ASSERT_TRUE(zone);
     TIME_ZONE_INFORMATION info;
     std::memset(&info, 0xAB, sizeof info);
-    const uint32_t code = GetTimeZoneInformation(&info);
-    expectRecord(info, c);
-    if (c.daylightDate.month == 0)
-      EXPECT_EQ(code, TIME_ZONE_ID_UNKNOWN);
-    else
-      EXPECT_TRUE(code == TIME_ZONE_ID_STANDARD || code == TIME_ZONE_ID_DAYLIGHT) << code;
+    const uint32_t code = toTimeZoneInformation(*zone, c.moment, info);
+    EXPECT_EQ(describe(code, info), c.record);
+  }
+}
+
+TEST(GetTimeZoneInformation, GivesTheRecordOfTheProcessZoneNow) {
+  for (const char* name : {"America/New_York", "Africa/Casablanca", "Asia/Jerusalem", "UTC0"}) {
+    SCOPED_TRACE(name);
+    ScopedTz tz(name);
+    TIME_ZONE_INFORMATION now;
+    std::memset(&now, 0xAB, sizeof now);
+    const uint32_t code = GetTimeZoneInformation(&now);
+    TIME_ZONE_INFORMATION expected{};
+    EXPECT_EQ(code,
+              toTimeZoneInformation(*chronalt::tz::processTimeZone(), time(nullptr), expected));
+    EXPECT_EQ(std::memcmp(&now, &expected, sizeof now), 0);
   }
 }
 
@@ -111,9 +169,11 @@ TEST(GetTimeZoneInformation, ReadsRealZonesByName) {
 // give the same UTC offset as the C library's own reading of the zone.
 TEST(GetTimeZoneInformation, ResultCodeAgreesWithTheSystemAllYear) {
   const time_t from = 1767225600;  // 2026-01-01 00:00 UTC
-  for (const auto& c : kZones) {
-    SCOPED_TRACE(c.tz);
-    ScopedTz tz(c.tz);
+  std::set<std::string> names;
+  for (const auto& c : kZones) names.insert(c.tz);
+  for (const auto& name : names) {
+    SCOPED_TRACE(name);
+    ScopedTz tz(name.c_str());
     const auto zone = chronalt::tz::processTimeZone();
     ASSERT_TRUE(zone);
     int mismatches = 0;
@@ -134,129 +194,61 @@ TEST(GetTimeZoneInformation, ResultCodeAgreesWithTheSystemAllYear) {
 
 struct RawCase {
   const char* rule;
-  int32_t bias;
-  std::u16string standardName, daylightName;
-  int32_t daylightBias;
-  Rule standardDate, daylightDate;
-  uint32_t codeInJanuary, codeInJuly;
+  const char* recordInJanuary;  // as describe() writes it
+  uint32_t codeInJuly;
 };
 
 // Raw rules, read at fixed moments of 2024 (a leap year).
 TEST(PosixRule, MapsToTheWindowsRecord) {
-  const time_t january = 1705320000;  // 2024-01-15 12:00 UTC
-  const time_t july = 1721044800;     // 2024-07-15 12:00 UTC
+  const time_t january = noonUtc(2024, 1, 15);
+  const time_t july = noonUtc(2024, 7, 15);
   const RawCase cases[] = {
       {"EST5EDT,M3.2.0,M11.1.0",
-       300,
-       u"EST",
-       u"EDT",
-       -60,
-       {11, 0, 1, 2, 0, 0},
-       {3, 0, 2, 2, 0, 0},
-       TIME_ZONE_ID_STANDARD,
-       TIME_ZONE_ID_DAYLIGHT},
+       "standard 300/0/-60 EST/EDT std M11.1.0 02:00:00 dl M3.2.0 02:00:00", TIME_ZONE_ID_DAYLIGHT},
       // Without a rule: the United States' rule and a daylight time one hour on.
-      {"ABC5DEF",
-       300,
-       u"ABC",
-       u"DEF",
-       -60,
-       {11, 0, 1, 2, 0, 0},
-       {3, 0, 2, 2, 0, 0},
-       TIME_ZONE_ID_STANDARD,
+      {"ABC5DEF", "standard 300/0/-60 ABC/DEF std M11.1.0 02:00:00 dl M3.2.0 02:00:00",
        TIME_ZONE_ID_DAYLIGHT},
-      {"<+0530>-5:30", -330, u"+0530", u"", 0, kNone, kNone, TIME_ZONE_ID_UNKNOWN,
-       TIME_ZONE_ID_UNKNOWN},
+      {"<+0530>-5:30", "unknown -330/0/0 +0530/ std - dl -", TIME_ZONE_ID_UNKNOWN},
       {"IST-1GMT0,M10.5.0,M3.5.0/1",
-       0,
-       u"GMT",
-       u"IST",
-       -60,
-       {10, 0, 5, 2, 0, 0},
-       {3, 0, 5, 1, 0, 0},
-       TIME_ZONE_ID_STANDARD,
-       TIME_ZONE_ID_DAYLIGHT},
+       "standard 0/0/-60 GMT/IST std M10.5.0 02:00:00 dl M3.5.0 01:00:00", TIME_ZONE_ID_DAYLIGHT},
       {"AEST-10AEDT,M10.1.0,M4.1.0/3",
-       -600,
-       u"AEST",
-       u"AEDT",
-       -60,
-       {4, 0, 1, 3, 0, 0},
-       {10, 0, 1, 2, 0, 0},
-       TIME_ZONE_ID_DAYLIGHT,
+       "daylight -600/0/-60 AEST/AEDT std M4.1.0 03:00:00 dl M10.1.0 02:00:00",
        TIME_ZONE_ID_STANDARD},
       {"<+1245>-12:45<+1345>,M9.5.0/2:45,M4.1.0/3:45",
-       -765,
-       u"+1245",
-       u"+1345",
-       -60,
-       {4, 0, 1, 3, 45, 0},
-       {9, 0, 5, 2, 45, 0},
-       TIME_ZONE_ID_DAYLIGHT,
+       "daylight -765/0/-60 +1245/+1345 std M4.1.0 03:45:00 dl M9.5.0 02:45:00",
        TIME_ZONE_ID_STANDARD},
       {"<-02>2<-01>,M3.5.0/-1,M10.5.0/0",
-       120,
-       u"-02",
-       u"-01",
-       -60,
-       {10, 0, 5, 0, 0, 0},
-       {3, 6, 5, 23, 0, 0},
-       TIME_ZONE_ID_STANDARD,
+       "standard 120/0/-60 -02/-01 std M10.5.0 00:00:00 dl 2024-03-30/6 23:00:00",
        TIME_ZONE_ID_DAYLIGHT},
-      // Fourth Thursday + 50 h: the fourth Saturday at 02:00.
+      // Fourth Thursday + 50 h: the Saturday after it at 02:00, in 2024.
       {"EET-2EEST,M3.4.4/50,M10.4.4/50",
-       -120,
-       u"EET",
-       u"EEST",
-       -60,
-       {10, 6, 4, 2, 0, 0},
-       {3, 6, 4, 2, 0, 0},
-       TIME_ZONE_ID_STANDARD,
+       "standard -120/0/-60 EET/EEST std 2024-10-26/6 02:00:00 dl 2024-03-30/6 02:00:00",
        TIME_ZONE_ID_DAYLIGHT},
-      // A daylight offset given explicitly, half an hour on, with seconds.
+      // A daylight offset given explicitly, half an hour on.
       {"LHST-10:30LHDT-11,M10.1.0,M4.1.0",
-       -630,
-       u"LHST",
-       u"LHDT",
-       -30,
-       {4, 0, 1, 2, 0, 0},
-       {10, 0, 1, 2, 0, 0},
-       TIME_ZONE_ID_DAYLIGHT,
+       "daylight -630/0/-30 LHST/LHDT std M4.1.0 02:00:00 dl M10.1.0 02:00:00",
        TIME_ZONE_ID_STANDARD},
       // Day-of-year rules: the dates of the year read (2024), as absolute rules.
       // J60 never counts 29 February (1 March); 59 counts it (29 February).
       {"XXX3YYY,J60/2,J300/1:30",
-       180,
-       u"XXX",
-       u"YYY",
-       -60,
-       {10, 0, 27, 1, 30, 0, 2024},
-       {3, 5, 1, 2, 0, 0, 2024},
-       TIME_ZONE_ID_STANDARD,
+       "standard 180/0/-60 XXX/YYY std 2024-10-27/0 01:30:00 dl 2024-03-01/5 02:00:00",
        TIME_ZONE_ID_DAYLIGHT},
       {"XXX3YYY,59/25,300",
-       180,
-       u"XXX",
-       u"YYY",
-       -60,
-       {10, 0, 27, 2, 0, 0, 2024},
-       {3, 5, 1, 1, 0, 0, 2024},
-       TIME_ZONE_ID_STANDARD,
+       "standard 180/0/-60 XXX/YYY std 2024-10-27/0 02:00:00 dl 2024-03-01/5 01:00:00",
        TIME_ZONE_ID_DAYLIGHT},
       // Daylight time all year: one time, the daylight one.
-      {"EST5EDT,0/0,J365/25", 240, u"EDT", u"", 0, kNone, kNone, TIME_ZONE_ID_UNKNOWN,
-       TIME_ZONE_ID_UNKNOWN},
-      {"UTC0", 0, u"UTC", u"", 0, kNone, kNone, TIME_ZONE_ID_UNKNOWN, TIME_ZONE_ID_UNKNOWN},
+      {"EST5EDT,0/0,J365/25", "unknown 240/0/0 EDT/ std - dl -", TIME_ZONE_ID_UNKNOWN},
+      {"UTC0", "unknown 0/0/0 UTC/ std - dl -", TIME_ZONE_ID_UNKNOWN},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rule);
-    const auto zone = parsePosixTimeZone(c.rule);
-    ASSERT_TRUE(zone);
+    const auto rule = parsePosixTimeZone(c.rule);
+    ASSERT_TRUE(rule);
+    const auto zone = zoneFromRule(*rule);
     TIME_ZONE_INFORMATION info{};
-    EXPECT_EQ(toTimeZoneInformation(*zone, january, info), c.codeInJanuary);
-    expectRecord(info, {c.rule, c.bias, c.standardName, c.daylightName, c.daylightBias,
-                        c.standardDate, c.daylightDate});
-    EXPECT_EQ(toTimeZoneInformation(*zone, july, info), c.codeInJuly);
+    const uint32_t code = toTimeZoneInformation(zone, january, info);
+    EXPECT_EQ(describe(code, info), c.recordInJanuary);
+    EXPECT_EQ(toTimeZoneInformation(zone, july, info), c.codeInJuly);
   }
 }
 
@@ -286,33 +278,37 @@ TEST(PosixRule, ReadThroughTzAgreesWithTheSystem) {
   }
 }
 
-TEST(PosixRule, TimesOutsideTheDayMoveTheWeekday) {
-  using chronalt::tz::TransitionRule;
+// A rule without a Windows form (a time outside the day, a day of the year)
+// gives the date of its change in the year read, exactly.
+TEST(PosixRule, ChangeDatesAreExactInTheYearRead) {
   struct Case {
-    int week, weekday;
-    int32_t time;
-    Rule expected;
+    const char* start;
+    int year;
+    const char* daylightDate;
   };
   const Case cases[] = {
-      {5, 0, -3600, {3, 6, 5, 23, 0, 0}},            // the day before the last Sunday
-      {4, 4, 26 * 3600, {3, 5, 4, 2, 0, 0}},         // the day after the fourth Thursday
-      {1, 6, 24 * 3600, {3, 0, 1, 0, 0, 0}},         // first Saturday 24:00
-      {1, 0, -49 * 3600, {3, 4, 1, 23, 0, 0}},       // three days back: Thursday
-      {2, 0, 4 * 86400, {3, 4, 3, 0, 0, 0}},         // four days on: a week on, three back
-      {5, 0, 167 * 3600, {3, 6, 5, 23, 0, 0}},       // almost a week on, still the last
-      {5, 3, -167 * 3600, {3, 3, 4, 1, 0, 0}},       // almost a week back: the week before
-      {1, 2, -167 * 3600, {3, 2, 1, 1, 0, 0}},       // never before the first
-      {4, 1, 7 * 86400 - 1, {3, 0, 5, 23, 59, 59}},  // a second before the next Monday
-      {3, 1, 9000, {3, 1, 3, 2, 30, 0}},             // in the day: unchanged
+      {"M3.5.0/-1", 2029, "2029-03-24/6 23:00:00"},  // not the last Saturday, the 31st
+      {"M3.5.0/-1", 2030, "2030-03-30/6 23:00:00"},
+      {"M3.4.4/26", 2030, "2030-03-29/5 02:00:00"},   // not the fourth Friday, the 22nd
+      {"M9.1.6/24", 2030, "2030-09-08/0 00:00:00"},   // not the first Sunday, the 1st
+      {"M3.1.0/-49", 2030, "2030-02-28/4 23:00:00"},  // back into February
+      {"M3.5.3/167", 2030, "2030-04-02/2 23:00:00"},  // on into April
+      // Next year's change, 167 hours before the first Sunday of January.
+      {"M1.1.0/-167", 2030, "2030-12-29/0 01:00:00"},
+      {"J60", 2028, "2028-03-01/3 02:00:00"},  // 29 February never counts
+      {"59", 2028, "2028-02-29/2 02:00:00"},   // zero-based, 29 February counts
+      {"59", 2030, "2030-03-01/5 02:00:00"},
+      {"M3.2.0/23:59:59", 2030, "M3.2.0 23:59:59"},  // within the day: the rule itself
   };
   for (const auto& c : cases) {
-    TransitionRule rule;
-    rule.month = 3;
-    rule.week = c.week;
-    rule.weekday = c.weekday;
-    rule.time = c.time;
-    EXPECT_EQ(ruleOf(chronalt::tz::monthWeekDayRecord(rule)), c.expected)
-        << "M3." << c.week << "." << c.weekday << "/" << c.time << "s";
+    const std::string text = std::string("XST-1XDT,") + c.start + ",M10.5.0/3";
+    SCOPED_TRACE(text + " in " + std::to_string(c.year));
+    const auto rule = parsePosixTimeZone(text);
+    ASSERT_TRUE(rule);
+    TIME_ZONE_INFORMATION info{};
+    toTimeZoneInformation(zoneFromRule(*rule), noonUtc(c.year, 7, 1), info);
+    EXPECT_EQ(dateText(info.DaylightDate), c.daylightDate);
+    EXPECT_EQ(dateText(info.StandardDate), "M10.5.0 03:00:00");
   }
 }
 
@@ -387,15 +383,15 @@ TEST(PosixRule, AnyRuleGivesASoundRecordOrNone) {
         if (pick(2)) rule += "/" + offset(167);
       }
     }
-    const auto zone = parsePosixTimeZone(rule);
-    if (!zone) continue;
+    const auto parsedRule = parsePosixTimeZone(rule);
+    if (!parsedRule) continue;
     ++parsed;
     const time_t moment = 946684800 + static_cast<time_t>(random() % 2000000000u);
     TIME_ZONE_INFORMATION info{};
-    const uint32_t code = toTimeZoneInformation(*zone, moment, info);
+    const uint32_t code = toTimeZoneInformation(zoneFromRule(*parsedRule), moment, info);
     SCOPED_TRACE(rule);
-    ASSERT_TRUE(soundRule(info.StandardDate)) << ruleOf(info.StandardDate);
-    ASSERT_TRUE(soundRule(info.DaylightDate)) << ruleOf(info.DaylightDate);
+    ASSERT_TRUE(soundRule(info.StandardDate)) << dateText(info.StandardDate);
+    ASSERT_TRUE(soundRule(info.DaylightDate)) << dateText(info.DaylightDate);
     ASSERT_LE(info.DaylightBias, 0);
     ASSERT_EQ(info.StandardBias, 0);
     ASSERT_LE(std::abs(info.Bias), 25 * 60);
@@ -461,9 +457,11 @@ class LocalTimeFile : public testing::Test {
 TEST_F(LocalTimeFile, IsReadWhenTzIsNotSet) {
   chronalt::tz::setLocalTimePath(
       write("localtime", fileBytes("/usr/share/zoneinfo/Europe/Berlin")));
-  TIME_ZONE_INFORMATION info{};
-  EXPECT_NE(GetTimeZoneInformation(&info), TIME_ZONE_ID_INVALID);
-  expectRecord(info, kZones[1]);
+  TIME_ZONE_INFORMATION fromFile{}, byName{};
+  const uint32_t code = GetTimeZoneInformation(&fromFile);
+  EXPECT_NE(code, TIME_ZONE_ID_INVALID);
+  ScopedTz berlin("Europe/Berlin");
+  EXPECT_EQ(describe(code, fromFile), describe(GetTimeZoneInformation(&byName), byName));
 }
 
 TEST_F(LocalTimeFile, MissingMeansUtcAndDamagedFails) {
@@ -481,30 +479,36 @@ TEST_F(LocalTimeFile, MissingMeansUtcAndDamagedFails) {
   EXPECT_EQ(GetTimeZoneInformation(&info), TIME_ZONE_ID_INVALID);
 }
 
-// A version 1 file (no footer) with the given time types, each
-// {offset, isdst, abbreviation index}, the last transition to the last type.
-std::vector<unsigned char> tzifFile(char version, const std::vector<std::array<int32_t, 3>>& types,
-                                    const std::string& chars, const std::string& footer) {
+struct TypeSpec {
+  int32_t offset;
+  int isDaylight, nameAt;
+};
+struct TransitionSpec {
+  int64_t at;
+  int type;
+};
+
+// A zone file of the given version ('\0' for 1) with the same table in each
+// data block (32-bit and 64-bit moments) and, from version 2 on, the footer.
+std::vector<unsigned char> tzifFile(char version, const std::vector<TransitionSpec>& transitions,
+                                    const std::vector<TypeSpec>& types, const std::string& chars,
+                                    const std::string& footer = "") {
   std::vector<unsigned char> out;
-  auto be32 = [&](uint32_t v) {
-    for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<unsigned char>(v >> s));
+  auto be = [&](uint64_t v, int bytes) {
+    for (int s = (bytes - 1) * 8; s >= 0; s -= 8) out.push_back(static_cast<unsigned char>(v >> s));
   };
   auto block = [&](int timeSize) {
     out.insert(out.end(), {'T', 'Z', 'i', 'f', static_cast<unsigned char>(version)});
     out.insert(out.end(), 15, 0);
-    const uint32_t timecnt = types.size() > 1 ? 1 : 0;
-    for (uint32_t v : {0u, 0u, 0u, timecnt, static_cast<uint32_t>(types.size()),
-                       static_cast<uint32_t>(chars.size())})
-      be32(v);
-    if (timecnt) {
-      out.insert(out.end(), static_cast<size_t>(timeSize - 4), 0);
-      be32(1000000);
-      out.push_back(static_cast<unsigned char>(types.size() - 1));
-    }
+    for (size_t v :
+         {size_t{0}, size_t{0}, size_t{0}, transitions.size(), types.size(), chars.size()})
+      be(v, 4);
+    for (const auto& t : transitions) be(static_cast<uint64_t>(t.at), timeSize);
+    for (const auto& t : transitions) out.push_back(static_cast<unsigned char>(t.type));
     for (const auto& t : types) {
-      be32(static_cast<uint32_t>(t[0]));
-      out.push_back(static_cast<unsigned char>(t[1]));
-      out.push_back(static_cast<unsigned char>(t[2]));
+      be(static_cast<uint32_t>(t.offset), 4);
+      out.push_back(static_cast<unsigned char>(t.isDaylight));
+      out.push_back(static_cast<unsigned char>(t.nameAt));
     }
     out.insert(out.end(), chars.begin(), chars.end());
   };
@@ -521,36 +525,63 @@ std::vector<unsigned char> tzifFile(char version, const std::vector<std::array<i
 TEST(Tzif, WithoutAFooterTheLastTimeTypeHolds) {
   const std::string chars{"LMT\0XST\0", 8};
   for (char version : {'\0', '2', '3'}) {
-    const auto zone = readTzif(tzifFile(version, {{-17762, 0, 0}, {-18000, 0, 4}}, chars, ""));
-    ASSERT_TRUE(zone) << int(version);
-    EXPECT_EQ(zone->standardName, "XST");
-    EXPECT_EQ(zone->standardOffset, -18000);
-    EXPECT_FALSE(zone->hasDaylight);
+    SCOPED_TRACE(int(version));
+    const auto zone =
+        readTzif(tzifFile(version, {{1000000, 1}}, {{-17762, 0, 0}, {-18000, 0, 4}}, chars));
+    ASSERT_TRUE(zone);
+    EXPECT_FALSE(zone->rule);
+    EXPECT_EQ(timeTypeAt(*zone, 999999).name, "LMT");
+    const auto later = timeTypeAt(*zone, 2000000000);
+    EXPECT_EQ(later.name, "XST");
+    EXPECT_EQ(later.offset, -18000);
+    EXPECT_FALSE(later.isDaylight);
   }
-  const auto withFooter =
-      readTzif(tzifFile('2', {{3600, 0, 0}}, {"CET\0", 4}, "CET-1CEST,M3.5.0,M10.5.0/3"));
-  ASSERT_TRUE(withFooter);
-  EXPECT_TRUE(withFooter->hasDaylight);
-  EXPECT_EQ(withFooter->daylightName, "CEST");
+}
+
+// The table governs up to its last transition, the footer's rule from there
+// on, even within one year: here daylight time begins on 1 May 2030 by the
+// table (not on the rule's last Sunday of March) and ends by the rule.
+TEST(Tzif, TableUntilItsEndThenTheFootersRule) {
+  const time_t may2030 = noonUtc(2030, 5, 1) - 12 * 3600;
+  const auto zone = readTzif(tzifFile('2', {{may2030, 1}}, {{3600, 0, 0}, {7200, 1, 4}},
+                                      {"XST\0XDT\0", 8}, "XST-1XDT,M3.5.0,M10.5.0/3"));
+  ASSERT_TRUE(zone);
+  EXPECT_EQ(timeTypeAt(*zone, noonUtc(2030, 4, 15)).name, "XST");
+  EXPECT_EQ(timeTypeAt(*zone, noonUtc(2030, 7, 1)).name, "XDT");
+  TIME_ZONE_INFORMATION info{};
+  uint32_t code = toTimeZoneInformation(*zone, noonUtc(2030, 7, 1), info);
+  EXPECT_EQ(describe(code, info),
+            "daylight -60/0/-60 XST/XDT std M10.5.0 03:00:00 dl 2030-05-01/3 01:00:00");
+  code = toTimeZoneInformation(*zone, noonUtc(2031, 7, 1), info);
+  EXPECT_EQ(describe(code, info),
+            "daylight -60/0/-60 XST/XDT std M10.5.0 03:00:00 dl M3.5.0 02:00:00");
 }
 
 TEST(Tzif, RejectsInconsistentFiles) {
   const std::string chars{"XST\0", 4};
-  EXPECT_FALSE(readTzif(tzifFile('\0', {{3600, 0, 4}}, chars, "")));        // name index out
-  EXPECT_FALSE(readTzif(tzifFile('\0', {{3600, 0, 0}}, "XSTX", "")));       // no NUL
-  EXPECT_FALSE(readTzif(tzifFile('\0', {}, chars, "")));                    // no type
-  EXPECT_FALSE(readTzif(tzifFile('2', {{3600, 0, 0}}, chars, "garbage")));  // bad footer
-  EXPECT_FALSE(readTzif(tzifFile('2', {{3600, 0, 0}}, chars, "A\nB")));     // two lines
-  auto noNewline = tzifFile('2', {{3600, 0, 0}}, chars, "XST-1");
+  const std::vector<TypeSpec> oneType{{3600, 0, 0}};
+  EXPECT_FALSE(readTzif(tzifFile('\0', {}, {{3600, 0, 4}}, chars)));        // name index out
+  EXPECT_FALSE(readTzif(tzifFile('\0', {}, oneType, "XSTX")));              // no NUL
+  EXPECT_FALSE(readTzif(tzifFile('\0', {}, {}, chars)));                    // no type
+  EXPECT_FALSE(readTzif(tzifFile('\0', {}, {{3600, 2, 0}}, chars)));        // daylight flag 2
+  EXPECT_FALSE(readTzif(tzifFile('\0', {}, {{93600, 0, 0}}, chars)));       // offset of 26 h
+  EXPECT_FALSE(readTzif(tzifFile('\0', {{5, 1}}, oneType, chars)));         // type index out
+  EXPECT_FALSE(readTzif(tzifFile('2', {{9, 0}, {5, 0}}, oneType, chars)));  // moments descend
+  EXPECT_FALSE(readTzif(tzifFile('2', {{5, 0}, {5, 0}}, oneType, chars)));  // a moment twice
+  EXPECT_FALSE(readTzif(tzifFile('2', {}, oneType, chars, "garbage")));     // bad footer
+  EXPECT_FALSE(readTzif(tzifFile('2', {}, oneType, chars, "A\nB")));        // two lines
+  auto noNewline = tzifFile('2', {}, oneType, chars, "XST-1");
   noNewline.pop_back();
   EXPECT_FALSE(readTzif(noNewline));
-  auto badMagic = tzifFile('\0', {{3600, 0, 0}}, chars, "");
+  auto badMagic = tzifFile('\0', {}, oneType, chars);
   badMagic[0] = 'X';
   EXPECT_FALSE(readTzif(badMagic));
   // Counts far beyond the file.
-  auto huge = tzifFile('2', {{3600, 0, 0}}, chars, "XST-1");
+  auto huge = tzifFile('2', {}, oneType, chars, "XST-1");
   for (int i = 32; i < 44; ++i) huge[static_cast<size_t>(i)] = 0xFF;
   EXPECT_FALSE(readTzif(huge));
+  // The limits themselves are sound.
+  EXPECT_TRUE(readTzif(tzifFile('2', {}, {{93599, 1, 0}, {-89999, 0, 0}}, chars, "")));
 }
 
 // Any truncation or corruption of a real file reads as a zone or as nothing,
