@@ -43,8 +43,8 @@ bool validUtf8(std::string_view s) {
 class Run {
  public:
   Run(size_t cap, ConsoleOutput::Clock::time_point* now, bool check)
-      : output([this](std::vector<LineDelivery>& batch) { apply(batch); }, [now] { return *now; },
-               cap),
+      : output([this](const std::vector<LineDelivery>& batch) { apply(batch); },
+               [now] { return *now; }, cap),
         cap_(cap),
         check_(check) {}
   ConsoleOutput output;

@@ -202,7 +202,7 @@ class Run {
     // One read takes everything the pipe holds.
     std::vector<char> buffer(static_cast<size_t>(std::max(pipeSize, 65536)));
 
-    ConsoleOutput lines([this](std::vector<LineDelivery>& batch) { deliver(batch); });
+    ConsoleOutput lines([this](const std::vector<LineDelivery>& batch) { deliver(batch); });
     bool pipeOpen = true;
     for (;;) {
       pollfd fds[2] = {{childFd, POLLIN, 0}, {pipeOpen ? pipeFd : -1, POLLIN, 0}};

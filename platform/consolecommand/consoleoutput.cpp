@@ -1,8 +1,11 @@
 #include "consoleoutput.h"
 
+#include <QLoggingCategory>
 #include <utility>
 
 #include "localetext.h"
+
+Q_LOGGING_CATEGORY(lcConsole, "chronalt.console", QtWarningMsg)
 
 namespace chronalt::console {
 
@@ -29,6 +32,10 @@ void ConsoleOutput::deliverDue() {
 void ConsoleOutput::finish() {
   assembler_.finish(batch_);
   handOver();
+  if (const size_t cut = assembler_.linesCut()) {
+    qCInfo(lcConsole, "%zu line(s) of the output longer than %zu bytes: shown up to there with %s",
+           cut, assembler_.maxLineBytes(), kCutMark);
+  }
 }
 
 void ConsoleOutput::takeLineIfDue() {

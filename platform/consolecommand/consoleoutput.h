@@ -35,7 +35,7 @@ class ConsoleOutput {
   using Clock = std::chrono::steady_clock;
   // Hands one batch of deliveries (UTF-8 texts) over to the line list's
   // thread and returns once they have been applied.
-  using HandOver = std::function<void(std::vector<LineDelivery>& batch)>;
+  using HandOver = std::function<void(const std::vector<LineDelivery>& batch)>;
   using Now = std::function<Clock::time_point()>;
 
   // The clock and the line cap are seams for tests.
@@ -50,7 +50,7 @@ class ConsoleOutput {
   std::optional<Clock::duration> dueIn() const;
   void deliverDue();
   // The end of the output: the line in progress, when not empty, is handed
-  // over once more.
+  // over once more. Lines that were cut are logged (chronalt.console).
   void finish();
 
  private:

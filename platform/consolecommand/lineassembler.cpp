@@ -16,8 +16,12 @@ void LineAssembler::feed(std::string_view chunk, std::vector<LineDelivery>& comp
       const size_t take = std::min(maxLineBytes_ - line_.size(), run);
       line_.append(chunk.data() + i, take);
       // Being cut changes the line as much as a byte more does.
-      if (take > 0 || (take < run && !cut_)) changed_ = true;
-      if (take < run) cut_ = true;
+      if (take > 0) changed_ = true;
+      if (take < run && !cut_) {
+        changed_ = true;
+        cut_ = true;
+        ++linesCut_;
+      }
       i = special;
       continue;
     }

@@ -49,12 +49,17 @@ class LineAssembler {
   // empty, once more (whether or not it changed), and starts afresh.
   void finish(std::vector<LineDelivery>& out);
 
+  size_t maxLineBytes() const { return maxLineBytes_; }
+  // How many lines were cut so far.
+  size_t linesCut() const { return linesCut_; }
+
  private:
   size_t maxLineBytes_;
   std::string line_;
   bool cut_ = false;
   bool changed_ = false;
   bool afterCr_ = false;  // the last line end seen was a CR: a following LF belongs to it
+  size_t linesCut_ = 0;
 };
 
 }  // namespace chronalt::console

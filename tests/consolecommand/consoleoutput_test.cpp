@@ -35,7 +35,7 @@ class ConsoleOutputTest : public testing::Test {
   Batches batches;
   VectorLineList list;
   ConsoleOutput::Clock::time_point now{};
-  ConsoleOutput output{[this](std::vector<LineDelivery>& batch) {
+  ConsoleOutput output{[this](const std::vector<LineDelivery>& batch) {
                          batches.push_back(batch);
                          for (const LineDelivery& d : batch) applier_.apply(list, d);
                        },
@@ -102,8 +102,9 @@ TEST_F(ConsoleOutputTest, FinishHandsOverTheLastStateOnceMore) {
     SCOPED_TRACE(c.name);
     batches.clear();
     list.clear();
-    ConsoleOutput fresh([this](std::vector<LineDelivery>& batch) { batches.push_back(batch); },
-                        [this] { return now; });
+    ConsoleOutput fresh(
+        [this](const std::vector<LineDelivery>& batch) { batches.push_back(batch); },
+        [this] { return now; });
     for (const std::string& chunk : c.chunks) fresh.feed(chunk);
     const size_t before = batches.size();
     fresh.finish();

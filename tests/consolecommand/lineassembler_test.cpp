@@ -131,6 +131,7 @@ TEST(AssemblyCap, LongLinesAreCutAndTheNextLineIsWhole) {
     EXPECT_TRUE(out[0].cut);
     EXPECT_FALSE(out[0].inProgress);
     EXPECT_EQ(out[1], done("next"));
+    EXPECT_EQ(assembler.linesCut(), 1u);
   }
 }
 
