@@ -138,7 +138,9 @@ TEST_F(ConsoleCommandTest, LongLineIsCutWithTheMarkAndTheNextIsWhole) {
   EXPECT_EQ(list.lines(),
             (Lines{std::string(chronalt::console::kMaxLineBytes, 'x') + chronalt::console::kCutMark,
                    "next"}));
-  EXPECT_LE(list.states.size(), 3u);
+  // Once cut the line no longer changes: its first state, at most one held
+  // back before the cut, and the batches of the two ends.
+  EXPECT_LE(list.states.size(), 4u);
 }
 
 TEST_F(ConsoleCommandTest, CrLfSplitAcrossWritesIsOneLineEnd) {
