@@ -5,15 +5,16 @@
 // The number of steps comes from CHRONALT_SOAK_RUNS (50 when unset): CI runs
 // 50, the soak label (ctest --preset soak) 1,000.
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,25 +27,18 @@ namespace chronalt::test {
 namespace {
 
 size_t entriesIn(const char* dir) {
-  size_t n = 0;
-  if (DIR* d = ::opendir(dir)) {
-    while (const dirent* e = ::readdir(d))
-      if (e->d_name[0] != '.') ++n;
-    ::closedir(d);
-  }
-  return n;
+  const std::filesystem::directory_iterator entries(dir);
+  return static_cast<size_t>(std::distance(begin(entries), end(entries)));
 }
 
 // This process's children, zombies included: whoever is not reaped leaks.
 std::vector<pid_t> children() {
   std::vector<pid_t> found;
   const std::string self = std::to_string(::getpid());
-  DIR* proc = ::opendir("/proc");
-  if (proc == nullptr) return found;
-  while (const dirent* e = ::readdir(proc)) {
-    const std::string name = e->d_name;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat("/proc/" + name + "/stat");
+    std::ifstream stat(entry.path() / "stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     const size_t close = text.rfind(')');
     if (close == std::string::npos) continue;
@@ -53,7 +47,6 @@ std::vector<pid_t> children() {
     rest >> state >> parent;
     if (parent == self) found.push_back(std::stoi(name));
   }
-  ::closedir(proc);
   return found;
 }
 
