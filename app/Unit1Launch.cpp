@@ -4,11 +4,21 @@
 #include "LogCategories.h"
 #include "MakerPages.h"
 #include "Unit1.h"
+#include "detect.h"
 #include "shell.h"
 
 namespace {
 
 const char16_t* const kernel32 = u"kernel32.dll";
+
+// The troubleshooting page of the time service the machine uses.
+const char* troubleshootingUrl() {
+  using namespace chronalt::timesvc;
+  const Detection d = detectTimeService(systemRoot());
+  return d.service && d.service->kind == ServiceKind::Chrony
+             ? chronalt::app::kChronyTroubleshootingUrl
+             : chronalt::app::kTroubleshootingUrl;
+}
 
 }  // namespace
 
@@ -60,7 +70,7 @@ void TForm1::Label23MouseDown(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, 
 }
 
 void TForm1::Label28MouseDown(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
-  ShellOpen(chronalt::app::kTroubleshootingUrl, "");
+  ShellOpen(troubleshootingUrl(), "");
 }
 
 void TForm1::Image6MouseDown(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {

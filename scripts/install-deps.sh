@@ -12,6 +12,7 @@ packages=(
   fonts-wine fonts-dejavu-core
   libcanberra-dev sound-theme-freedesktop
   locales tzdata util-linux libcap2-bin iproute2
+  systemd-container debootstrap
   xinetd chrony
   xvfb xauth x11-utils
   dpkg-dev file appstream desktop-file-utils libxml2-utils pkexec

@@ -172,7 +172,9 @@ void NetClock::WriteTexts(const CalendarTime& utc) {
   }
   m_serverTime = text;
 
-  // The offset from UTC in force now, applied to the server's time.
+  // The offset from UTC in force now, applied to the server's time; the zone
+  // is looked at again, as the system's may have changed since the last look.
+  tzset();
   const time_t now = time(nullptr);
   std::tm localNow{};
   localtime_r(&now, &localNow);

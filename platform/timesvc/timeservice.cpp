@@ -4,45 +4,54 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <sstream>
 #include <system_error>
+
+#include "uniquefd.h"
 
 namespace chronalt::timesvc {
 
 namespace fs = std::filesystem;
+using chronalt::Fd;
 
 namespace {
 
-// Where unit files live, those of the administrator first.
-constexpr std::string_view kUnitDirs[] = {"/etc/systemd/system", "/usr/local/lib/systemd/system",
-                                          "/usr/lib/systemd/system", "/lib/systemd/system"};
-
-bool unitInstalled(const std::string& root, std::string_view unit) {
-  std::error_code ec;
-  for (std::string_view dir : kUnitDirs) {
-    fs::path p = fs::path(underRoot(root, dir)) / unit;
-    if (fs::exists(fs::symlink_status(p, ec))) return true;
-  }
-  return false;
-}
-
-// Enabled: linked from some target's .wants folder under /etc/systemd/system.
-bool unitEnabled(const std::string& root, std::string_view unit) {
-  std::error_code ec;
-  fs::directory_iterator it(underRoot(root, "/etc/systemd/system"), ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    const fs::path& dir = it->path();
-    if (dir.extension() == ".wants" && fs::exists(fs::symlink_status(dir / unit, ec))) return true;
-  }
-  return false;
-}
-
 [[noreturn]] void throwErrno(const std::string& what) {
   throw std::system_error(errno, std::generic_category(), what);
+}
+
+// Creates `folder` and its missing parents with mode 0755, whatever the umask.
+void makeFolders(const fs::path& folder) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return;
+    errno = ENOTDIR;
+  }
+  if (errno != ENOENT) throwErrno("cannot use " + folder.string());
+  if (folder.has_parent_path() && folder.parent_path() != folder) makeFolders(folder.parent_path());
+  if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
+    throwErrno("cannot create " + folder.string());
+  if (::chmod(folder.c_str(), 0755) != 0) throwErrno("cannot set the mode of " + folder.string());
+}
+
+// The services read their configuration as their own users: the folder of
+// a configuration file must let everyone in, also one left 0750 by an
+// earlier run under a strict umask.
+void makeReadableFolder(const fs::path& folder) {
+  makeFolders(folder);
+  struct stat st {};
+  constexpr mode_t kReadable = S_IRGRP | S_IXGRP | S_IROTH | S_IXOTH;
+  if (::stat(folder.c_str(), &st) != 0 ||
+      ((st.st_mode & kReadable) != kReadable &&
+       ::chmod(folder.c_str(), (st.st_mode & 07777) | kReadable) != 0))
+    throwErrno("cannot set the mode of " + folder.string());
 }
 
 }  // namespace
@@ -66,41 +75,137 @@ bool serviceManagerRunning(const std::string& root) {
   return fs::is_directory(underRoot(root, "/run/systemd/system"), ec);
 }
 
-std::optional<TimeService> detectTimeService(const std::string& root) {
-  std::optional<TimeService> timesyncd;
-  if (unitInstalled(root, "systemd-timesyncd.service"))
-    timesyncd = TimeService{ServiceKind::Timesyncd, "systemd-timesyncd.service"};
-  std::optional<TimeService> chrony;
-  for (const char* unit : {"chrony.service", "chronyd.service"}) {
-    if (unitInstalled(root, unit)) {
-      chrony = TimeService{ServiceKind::Chrony, unit};
-      break;
+std::optional<TimeService> chooseTimeService(std::string_view showOutput) {
+  std::optional<TimeService> best;
+  size_t bestRow = 0;
+  std::vector<std::string> seen;
+  size_t at = 0;
+  while (at < showOutput.size()) {
+    size_t end = showOutput.find("\n\n", at);
+    std::string_view block = showOutput.substr(at, end == std::string_view::npos ? end : end - at);
+    at = end == std::string_view::npos ? showOutput.size() : end + 2;
+    std::string id = propertyValue(block, "Id");
+    std::string load = propertyValue(block, "LoadState");
+    if (load != "loaded" && load != "masked") continue;
+    for (size_t row = 0; row < std::size(kKnownUnits); ++row) {
+      const KnownUnit& known = kKnownUnits[row];
+      // An alias (chronyd.service) shows the unit it stands for.
+      if (id != known.unit || std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
+      seen.push_back(id);
+      std::string active = propertyValue(block, "ActiveState");
+      std::string file = propertyValue(block, "UnitFileState");
+      UnitUse use = active == "active" || active == "activating" || active == "reloading"
+                        ? UnitUse::Active
+                    : load == "masked"                               ? UnitUse::Masked
+                    : file == "enabled" || file == "enabled-runtime" ? UnitUse::Enabled
+                                                                     : UnitUse::Installed;
+      if (!best || use < best->use || (use == best->use && row < bestRow)) {
+        best = TimeService{known.kind, known.unit, known.name, use};
+        bestRow = row;
+      }
     }
   }
-  if (timesyncd && chrony && unitEnabled(root, chrony->unit) && !unitEnabled(root, timesyncd->unit))
-    return chrony;
-  return timesyncd ? timesyncd : chrony;
+  return best;
 }
 
-int32_t timesyncdPollSeconds(int32_t interval) {
-  if (interval <= 0) interval = kDefaultPollInterval;
-  return interval < kTimesyncdMinPoll ? kTimesyncdMinPoll : interval;
+std::string propertyValue(std::string_view block, std::string_view name) {
+  size_t at = 0;
+  while (at < block.size()) {
+    size_t end = block.find('\n', at);
+    std::string_view line = block.substr(at, end == std::string_view::npos ? end : end - at);
+    at = end == std::string_view::npos ? block.size() : end + 1;
+    if (line.size() > name.size() && line.substr(0, name.size()) == name &&
+        line[name.size()] == '=')
+      return std::string(line.substr(name.size() + 1));
+  }
+  return {};
+}
+
+TimesyncdPoll timesyncdPoll(int32_t interval) {
+  TimesyncdPoll poll{interval < kTimesyncdMinPoll ? kTimesyncdMinPoll : interval, std::nullopt};
+  // timesyncd falls back to its defaults when the longest interval is
+  // shorter than the shortest one.
+  if (poll.maxSeconds < kTimesyncdDefaultMinPoll) poll.minSeconds = poll.maxSeconds;
+  return poll;
 }
 
 std::string timesyncdDropInText(int32_t interval) {
-  int32_t seconds = timesyncdPollSeconds(interval);
+  TimesyncdPoll poll = timesyncdPoll(interval);
   std::ostringstream out;
   out << "# Written by chronalt-timesvc from the stored poll interval (" << interval << " s).\n"
-      << "[Time]\n"
-      << "PollIntervalMinSec=" << seconds << "\n"
-      << "PollIntervalMaxSec=" << seconds << "\n";
+      << "[Time]\n";
+  if (poll.minSeconds) out << "PollIntervalMinSec=" << *poll.minSeconds << "\n";
+  out << "PollIntervalMaxSec=" << poll.maxSeconds << "\n";
   return out.str();
 }
 
 int chronyPollExponent(int32_t interval) {
-  if (interval <= 0) interval = kDefaultPollInterval;
-  long exponent = std::lround(std::log2(static_cast<double>(interval)));
-  return exponent > kChronyMaxPoll ? kChronyMaxPoll : static_cast<int>(exponent);
+  long exponent = std::lround(std::log2(static_cast<double>(interval < 1 ? 1 : interval)));
+  return static_cast<int>(std::clamp<long>(exponent, kChronyMinPoll, kChronyMaxPoll));
+}
+
+std::string chronyDropInPath(const std::string& unit) {
+  return "/etc/systemd/system/" + unit + ".d/chronalt.conf";
+}
+
+std::string chronyDropInText(int32_t interval) {
+  std::string e = std::to_string(chronyPollExponent(interval));
+  // Run as the unit's user, which chronyc may talk to the daemon as; "$$" is
+  // a "$" for the shell. Sources not resolved yet are named by their ID.
+  return "# Written by chronalt-timesvc from the stored poll interval (" +
+         std::to_string(interval) + " s): every source\n# of chronyd polls every 2^" + e +
+         " s, set each time the daemon starts.\n"
+         "[Service]\n"
+         "ExecStartPost=-/bin/sh -c \"chronyc -n -c sources -a | "
+         "while IFS=, read -r mode state address rest; do case $$mode in '^'|'=') "
+         "chronyc minpoll $$address " +
+         e + " && chronyc maxpoll $$address " + e + ";; esac; done >/dev/null\"\n";
+}
+
+std::optional<int64_t> timeSpanSeconds(std::string_view text) {
+  struct Unit {
+    std::string_view name;
+    int64_t micros;
+  };
+  static constexpr Unit kUnits[] = {{"y", 31557600000000},
+                                    {"month", 2629800000000},
+                                    {"w", 604800000000},
+                                    {"d", 86400000000},
+                                    {"h", 3600000000},
+                                    {"min", 60000000},
+                                    {"s", 1000000},
+                                    {"ms", 1000},
+                                    {"us", 1}};
+  std::istringstream words{std::string(text)};
+  std::string word;
+  int64_t micros = 0;
+  bool any = false;
+  while (words >> word) {
+    // Digits, an optional fraction (systemd writes "1.500s"), then the unit.
+    int64_t whole = 0, fraction = 0, scale = 1;
+    size_t at = 0, digits = 0;
+    for (; at < word.size() && std::isdigit(static_cast<unsigned char>(word[at])); ++at, ++digits)
+      whole = whole * 10 + (word[at] - '0');
+    if (at < word.size() && word[at] == '.')
+      for (++at; at < word.size() && std::isdigit(static_cast<unsigned char>(word[at])); ++at)
+        if (scale < 1000000) fraction = fraction * 10 + (word[at] - '0'), scale *= 10;
+    if (digits == 0 || digits > 12) return std::nullopt;
+    std::string_view unit = std::string_view(word).substr(at);
+    const Unit* match = nullptr;
+    for (const Unit& u : kUnits)
+      if (u.name == unit) match = &u;
+    if (match == nullptr) {
+      if (word != "0") return std::nullopt;
+    } else {
+      // A span longer than about 146,000 years is no poll interval.
+      if (whole > std::numeric_limits<int64_t>::max() / 4 / match->micros - micros / match->micros)
+        return std::nullopt;
+      micros += whole * match->micros + fraction * match->micros / scale;
+    }
+    any = true;
+  }
+  if (!any) return std::nullopt;
+  return micros / 1000000;
 }
 
 std::vector<std::string> chronySourceAddresses(std::string_view csv) {
@@ -122,38 +227,28 @@ std::vector<std::string> chronySourceAddresses(std::string_view csv) {
 
 void writeFileAtomically(const std::string& path, const std::string& text) {
   fs::path target(path);
-  fs::create_directories(target.parent_path());
+  makeReadableFolder(target.parent_path());
   std::string temp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX"));
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) throwErrno("cannot create a file in " + target.parent_path().string());
-  auto fail = [&](const std::string& what) {
-    int saved = errno;
-    ::close(fd);
-    ::unlink(temp.c_str());
-    errno = saved;
-    throwErrno(what);
-  };
+  Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
+  if (fd.get() < 0) throwErrno("cannot create a file in " + target.parent_path().string());
+  int err = 0;
   size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail("cannot write " + temp);
-    }
-    done += static_cast<size_t>(n);
+  while (err == 0 && done < text.size()) {
+    ssize_t n = ::write(fd.get(), text.data() + done, text.size() - done);
+    if (n < 0 && errno != EINTR) err = errno;
+    if (n > 0) done += static_cast<size_t>(n);
   }
-  if (::fchmod(fd, 0644) != 0) fail("cannot set the mode of " + temp);
-  if (::fsync(fd) != 0) fail("cannot write " + temp);
-  if (::close(fd) != 0) {
+  if (err == 0 && (::fchmod(fd.get(), 0644) != 0 || ::fsync(fd.get()) != 0)) err = errno;
+  if (err == 0 && ::close(fd.release()) != 0) err = errno;
+  if (err == 0 && ::rename(temp.c_str(), path.c_str()) != 0) err = errno;
+  if (err != 0) {
     ::unlink(temp.c_str());
-    throwErrno("cannot write " + temp);
+    errno = err;
+    throwErrno("cannot write " + path);
   }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    int saved = errno;
-    ::unlink(temp.c_str());
-    errno = saved;
-    throwErrno("cannot replace " + path);
-  }
+  // The rename itself must reach the disk.
+  Fd dir(::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() >= 0) ::fsync(dir.get());
 }
 
 }  // namespace chronalt::timesvc

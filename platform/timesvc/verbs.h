@@ -3,38 +3,33 @@
 // Time service's tools on the repair page:
 //
 //   stop        stop the time service now
-//   unregister  disable the service at boot (and drop our configuration)
-//   register    hand it the stored poll interval, enable it at boot
-//   start       hand it the stored poll interval, start it now
-//   resync      resynchronise the clock from the time sources now
+//   unregister  disable the service at boot and drop the configuration
+//               written here (the running service keeps its settings until
+//               it next starts)
+//   register    write the stored poll interval into the service's
+//               configuration, enable it at boot
+//   start       the same configuration, then start the service; a running
+//               one whose settings differ is restarted (timesyncd) or given
+//               them at once (chrony)
+//   resync      the same configuration, then a new measurement from the
+//               time servers now, waited for (at most kSyncWaitSeconds) and
+//               reported: server, offset, whether the clock could be set
 //
-// What each verb runs, for systemd-timesyncd (unit systemd-timesyncd.service):
-//   stop        systemctl --no-ask-password stop <unit>
-//   unregister  systemctl --no-ask-password disable <unit>, then removes
-//               /etc/systemd/timesyncd.conf.d/chronalt.conf
-//   register    writes that drop-in, then systemctl ... enable <unit>
-//   start       writes that drop-in, then systemctl ... start <unit>
-//   resync      systemctl ... restart <unit> (a new synchronisation with the
-//               configuration re-read), then timedatectl timesync-status
-// and for chrony (unit chrony.service or chronyd.service):
-//   stop        systemctl --no-ask-password stop <unit>
-//   unregister  systemctl --no-ask-password disable <unit>
-//   register    systemctl ... enable <unit>, then the poll interval to the
-//               running daemon's sources (a note when it does not run)
-//   start       systemctl ... start <unit>, then the poll interval to its
-//               sources (waiting up to 5 s for the first ones)
-//   resync      chronyc refresh (resolve the sources' names again),
-//               chronyc burst 4/4, chronyc waitsync 10 0 0 1 (up to about
-//               10 s), chronyc makestep, then the poll interval to the sources
-// The poll interval reaches chrony as `chronyc minpoll <address> <n>` and
-// `chronyc maxpoll <address> <n>` for each server and peer listed by
-// `chronyc -n -c sources`: chrony keeps polling limits per source, and its
-// configuration has no global directive for them.
+// The service is the one that runs, else the one enabled at boot, else the
+// one installed (see chooseTimeService). Its configuration:
+//   systemd-timesyncd  /etc/systemd/timesyncd.conf.d/chronalt.conf with
+//                      PollIntervalMaxSec (and PollIntervalMinSec when the
+//                      interval is below timesyncd's default minimum)
+//   chrony             /etc/systemd/system/<unit>.d/chronalt.conf, whose
+//                      start-up sets minpoll = maxpoll on every source; a
+//                      running chronyd also gets them through chronyc
+// With no interval stored, the file is removed and the service keeps its
+// own settings. Files are written atomically, folders 0755 and files 0644.
 //
-// Output: what is being done, each command line before it runs, and the
-// tools' own output. Exit status: 0 done; the failing tool's status (the verb
-// stops at the first failure; 127 when a tool is missing); 1 the drop-in could
-// not be written or removed; 2 usage; 3 no service manager; 4 no time service.
+// Output: what is being done, each command line before it runs, the tools'
+// own output and the outcome. Exit status: 0 done; the failing tool's status
+// (the verb stops at the first failure; 127 when a tool is missing); the
+// codes below otherwise.
 //
 // Environment, for tests: CHRONALT_TIMESVC_ROOT (root of every system path),
 // CHRONALT_HIVE_DIR (the registry hive folder), PATH (where the tools are
@@ -47,11 +42,18 @@ namespace chronalt::timesvc {
 
 enum class Verb { Stop, Unregister, Register, Start, Resync };
 
-constexpr int kExitWriteFailed = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitNoServiceManager = 3;
-constexpr int kExitNoTimeService = 4;
+constexpr int kExitWriteFailed = 1;       // the configuration could not be written or removed
+constexpr int kExitUsage = 2;             // no verb, or an unknown one
+constexpr int kExitNoServiceManager = 3;  // systemd does not run
+constexpr int kExitNoTimeService = 4;     // neither systemd-timesyncd nor chrony is installed
+constexpr int kExitOtherTimeService = 5;  // the time service here is another one
+constexpr int kExitNotRunning = 6;        // resync: the service does not run
+constexpr int kExitNoAnswer = 7;          // resync: no time server answered in time
 constexpr int kExitToolMissing = 127;
+
+// How long "resync" waits for an answer, and how often it says it waits.
+constexpr int kSyncWaitSeconds = 15;
+constexpr int kSyncProgressSeconds = 3;
 
 std::optional<Verb> parseVerb(std::string_view text);
 int runVerb(Verb verb);

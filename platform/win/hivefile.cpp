@@ -9,31 +9,15 @@
 #include <cstring>
 
 #include "registry.h"
+#include "uniquefd.h"
 
 namespace chronalt::registry {
 namespace {
 
+using chronalt::Fd;
+
 // A hive holds a handful of values; a file this large is not one of ours.
 constexpr off_t kMaxHiveSize = 16 << 20;
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
 
 std::string folderOf(const std::string& path) {
   const auto slash = path.rfind('/');

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QTest>
@@ -93,6 +94,32 @@ TEST_F(LaunchTest, LinksOpenTheirPagesOnAPressOfAnyButton) {
   }
   EXPECT_TRUE(boxes.empty());
   EXPECT_TRUE(started.empty());
+}
+
+TEST_F(LaunchTest, TheTroubleshootingLinkLeadsToThePageOfTheServiceInUse) {
+  // A machine with systemd, whose systemctl reports $ACTIVE_UNIT running.
+  QTemporaryDir root;
+  ASSERT_TRUE(QDir(root.path()).mkpath("run/systemd/system"));
+  ScopedEnv rootVariable("CHRONALT_TIMESVC_ROOT");
+  ScopedEnv activeVariable("ACTIVE_UNIT");
+  setenv("CHRONALT_TIMESVC_ROOT", root.path().toLocal8Bit().constData(), 1);
+  const std::string systemctl = bin() + "/systemctl";
+  std::ofstream(systemctl) << "#!/bin/sh\nprintf 'Id=%s\\nLoadState=loaded\\nActiveState=active"
+                              "\\nUnitFileState=enabled\\n\\n' \"$ACTIVE_UNIT\"\n";
+  chmod(systemctl.c_str(), 0755);
+  form->PageControl1->setCurrentWidget(form->TabSheet3);
+  const std::pair<const char*, std::string> cases[] = {
+      {"chrony.service", chronalt::app::kChronyTroubleshootingUrl},
+      {"systemd-timesyncd.service", chronalt::app::kTroubleshootingUrl},
+      {"ntpsec.service", chronalt::app::kTroubleshootingUrl},  // no page of its own
+  };
+  for (const auto& [unit, address] : cases) {
+    setenv("ACTIVE_UNIT", unit, 1);
+    opened.clear();
+    press(form->Label28, Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 1u) << unit;
+    EXPECT_EQ(opened[0], address) << unit;
+  }
 }
 
 TEST_F(LaunchTest, TheTwoPressesOfADoubleClickOpenTwice) {

@@ -70,10 +70,13 @@ no_clock=()
 if [ "$(id -u)" -eq 0 ]; then
   no_clock=(setpriv --bounding-set -sys_time --inh-caps -sys_time --)
 fi
-display=:$((90 + RANDOM % 500))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# Xvfb picks a free display itself and writes its number once it accepts
+# clients, so neither a busy display nor a slow start can fail the test.
+exec {display_fd}<> <(:)
+Xvfb -displayfd "$display_fd" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
+read -r -t 60 -u "$display_fd" number || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
+display=:$number
 DISPLAY=$display CHRONALT_HIVE_DIR=$work/hive QT_QPA_PLATFORM=xcb \
   "${no_clock[@]}" "$root/$libdir/chronalt" >"$work/app.log" 2>&1 &
 app_pid=$!
