@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <string>
 
+#include "consolecommand.h"
 #include "controls.h"
+#include "servicefacts.h"
 #include "registry.h"
 #include "sysutils.h"
 
@@ -126,7 +128,9 @@ class TForm1 : public QDialog {
   int32_t ReadPollInterval();
 
   // Repair console.
-  void RunCommand(QPlainTextEdit* Memo, const std::string& CommandLine);
+  // Source: where the output comes from (by default the command line run here).
+  void RunCommand(QPlainTextEdit* Memo, const std::string& CommandLine,
+                  TConsoleCommand::TSourceFactory Source = {});
   void CommandTerminated(void* Sender, uint32_t ExitCode);
   void NudgeCursor();
   void btnStopServiceClick(QObject* Sender);
@@ -153,10 +157,9 @@ class TForm1 : public QDialog {
 extern TForm1* Form1;
 
 // Where the time service's poll interval lives.
-inline constexpr char kPollIntervalKey[] =
-    "System\\ControlSet001\\Services\\W32Time\\TimeProviders\\NTPClient";
-inline constexpr char kPollIntervalValue[] = "SpecialPollInterval";
-inline constexpr int32_t kDefaultPollInterval = 604800;
+using chronalt::shared::kDefaultPollInterval;
+using chronalt::shared::kPollIntervalKey;
+using chronalt::shared::kPollIntervalValue;
 
 int32_t ReadRegInteger(HKEY RootKey, const std::string& Key, const std::string& Name);
 void WriteRegInteger(HKEY RootKey, const std::string& Key, const std::string& Name, int32_t Value);

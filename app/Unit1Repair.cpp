@@ -7,15 +7,19 @@
 #include <QPoint>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <utility>
 
+#include "Elevation.h"
 #include "RepairSteps.h"
 #include "Unit1.h"
+#include "childprocess.h"
 #include "consolecommand.h"
 #include "fileutils.h"
 #include "memolines.h"
 #include "screencursor.h"
 #include "sound.h"
+#include "verbsource.h"
 #include "windowsdir.h"
 
 using chronalt::forms::crArrow;
@@ -31,7 +35,7 @@ std::string helperOverride;
 std::string timeServiceHelper() {
   if (!helperOverride.empty()) return helperOverride;
   return (QCoreApplication::applicationDirPath() + QLatin1Char('/') +
-          QLatin1String(kTimeServiceHelperName))
+          QLatin1String(shared::kTimeServiceName))
       .toStdString();
 }
 
@@ -49,9 +53,29 @@ std::string quoteProgram(const std::string& path) {
 
 std::string repairCommandLine(RepairStep step) {
   for (const RepairStepRow& row : kRepairSteps) {
-    if (row.step == step) return quoteProgram(timeServiceHelper()) + ' ' + row.verb;
+    if (row.step == step) {
+      return quoteProgram(timeServiceHelper()) + ' ' + std::string(shared::verbWord(row.verb));
+    }
   }
   return {};
+}
+
+TConsoleCommand::TSourceFactory repairSource(RepairStep step, const std::string& commandLine) {
+  if (connectedHelper() == nullptr) return {};
+  std::optional<shared::Verb> helperVerb;
+  for (const RepairStepRow& row : kRepairSteps) {
+    if (row.step == step) helperVerb = row.verb;
+  }
+  if (!helperVerb) return {};
+  // The helper may have gone by the time the run starts: then the window
+  // runs the command itself, without the rights.
+  return [helperVerb, commandLine]() -> std::unique_ptr<console::OutputSource> {
+    privileged::HelperClient* helper = connectedHelper();
+    std::shared_ptr<privileged::VerbStream> stream =
+        helper ? helper->runVerb(*helperVerb) : nullptr;
+    if (stream) return privileged::verbStreamSource(std::move(stream));
+    return console::childProcessSource(commandLine);
+  };
 }
 
 std::string setTimeServiceHelper(std::string program) {
@@ -62,10 +86,12 @@ std::string setTimeServiceHelper(std::string program) {
 
 namespace {
 
-// Each step empties the memo, then runs its command line into it.
+// Each step empties the memo, then runs its command line into it, through
+// the privileged helper while one is connected.
 void runRepairStep(TForm1& Form, chronalt::app::RepairStep Step) {
   Form.Memo2->clear();
-  Form.RunCommand(Form.Memo2, chronalt::app::repairCommandLine(Step));
+  const std::string CommandLine = chronalt::app::repairCommandLine(Step);
+  Form.RunCommand(Form.Memo2, CommandLine, chronalt::app::repairSource(Step, CommandLine));
 }
 
 }  // namespace
@@ -82,7 +108,8 @@ void TForm1::btnStartServiceClick(QObject*) { runRepairStep(*this, RepairStep::S
 
 void TForm1::btnSyncClick(QObject*) { runRepairStep(*this, RepairStep::Sync); }
 
-void TForm1::RunCommand(QPlainTextEdit* Memo, const std::string& CommandLine) {
+void TForm1::RunCommand(QPlainTextEdit* Memo, const std::string& CommandLine,
+                        TConsoleCommand::TSourceFactory Source) {
   chronalt::forms::MemoLines Lines(*Memo);
   auto Command = std::make_unique<TConsoleCommand>();
   try {
@@ -91,6 +118,7 @@ void TForm1::RunCommand(QPlainTextEdit* Memo, const std::string& CommandLine) {
     };
     Command->OutputLines = &Lines;
     Command->CommandLine = CommandLine;
+    Command->Source = std::move(Source);
     setScreenCursor(crHourGlass);
     Command->ExecuteAndWait();
   } catch (...) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "Artwork.h"
+#include "Elevation.h"
 #include "Unit1.h"
 #include "enginebinding.h"
 #include "messages.h"
@@ -30,10 +31,15 @@ int main(int argc, char** argv) {
     chronalt::forms::guarded([&] { std::rethrow_exception(error); });
   });
 
+  // The window runs as the user; what needs root goes through the privileged
+  // helper, asked for right after the window opens and ended after it.
+  chronalt::app::Elevation elevation;
+
   // Deleted once the loop has ended, not on close: a close during a
   // synchronisation must leave the window to the handler still running in it.
   const std::unique_ptr<TForm1> form(Form1 = new TForm1);
   Form1->show();
+  elevation.start();
   const int exitCode = QApplication::exec();
   Form1 = nullptr;
   return exitCode;

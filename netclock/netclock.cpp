@@ -222,10 +222,10 @@ std::u16string defaultTimeServer() {
   return d.host;
 }
 
-void setDefaultTimeServer(std::u16string host) {
+std::u16string setDefaultTimeServer(std::u16string host) {
   DefaultServer& d = defaultServer();
   std::lock_guard lock(d.mutex);
-  d.host = std::move(host);
+  return std::exchange(d.host, std::move(host));
 }
 
 }  // namespace chronalt::netclock

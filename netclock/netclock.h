@@ -103,8 +103,8 @@ namespace chronalt::netclock {
 
 // The public Time Protocol server that the component and "Sync Now" use by
 // default: a setting of the program, fixed when it is built; a test aims it
-// at a server of its own.
+// at a server of its own (the setter returns the server it replaces).
 std::u16string defaultTimeServer();
-void setDefaultTimeServer(std::u16string host);
+std::u16string setDefaultTimeServer(std::u16string host);
 
 }  // namespace chronalt::netclock

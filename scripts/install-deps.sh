@@ -14,8 +14,8 @@ packages=(
   locales tzdata util-linux libcap2-bin iproute2
   systemd-container debootstrap
   xinetd chrony
-  xvfb xauth x11-utils
-  dpkg-dev file appstream desktop-file-utils libxml2-utils pkexec
+  xvfb xauth x11-utils xdotool xclip
+  dpkg-dev file appstream desktop-file-utils libxml2-utils pkexec libpolkit-gobject-1-dev lintian
 )
 
 as_root=()

@@ -35,19 +35,19 @@ TDateTime GetStandardDate() { return DecodeTransitionDate(TimeZoneInfo.StandardD
 TDateTime GetDaylightDate() { return DecodeTransitionDate(TimeZoneInfo.DaylightDate); }
 
 TDateTime DecodeTransitionDate(SYSTEMTIME R) {
-  // 1. An absolute rule: its own date and time.
+  // An absolute rule: its own date and time.
   if (R.wYear != 0)
     return EncodeDate(R.wYear, R.wMonth, R.wDay) +
            EncodeTime(R.wHour, R.wMinute, R.wSecond, R.wMilliseconds);
 
-  // 2. No transition.
+  // No transition.
   if (R.wMonth == 0) return 0.0;
 
-  // 3. The year of the current local date.
+  // The year of the current local date.
   uint16_t Y = 0, Month = 0, Day = 0;
   DecodeDate(Now(), Y, Month, Day);
 
-  // 4. and 5. The month's first day and the first day of the month after it.
+  // The month's first day and the first day of the month after it.
   const TDateTime First = EncodeDate(Y, R.wMonth, 1);
   TDateTime Next;
   if (R.wMonth < 12)
@@ -56,12 +56,12 @@ TDateTime DecodeTransitionDate(SYSTEMTIME R) {
     Next = EncodeDate(static_cast<uint16_t>(Y + 1), 1, 1);
   const TDateTime Last = Next - 1;
 
-  // 6. The weekday searched for, in the 1 = Sunday count of DayOfWeek.
+  // The weekday searched for, in the 1 = Sunday count of DayOfWeek.
   const int Wanted = R.wDayOfWeek + 1;
 
   TDateTime D = 0;
   if (R.wDay == 5) {
-    // 7. The last such weekday: back from the last day of the month.
+    // The last such weekday: back from the last day of the month.
     D = Last;
     int Looked = 1;
     while (DayOfWeek(D) != Wanted && Looked < SearchDays) {
@@ -70,7 +70,7 @@ TDateTime DecodeTransitionDate(SYSTEMTIME R) {
     }
     if (DayOfWeek(D) != Wanted) D = 0;
   } else if (R.wDay < 5) {
-    // 8. The first such weekday, then a week on for each occurrence past the
+    // The first such weekday, then a week on for each occurrence past the
     // first (occurrence 0 counts as 1).
     D = First;
     int Looked = 1;
@@ -83,11 +83,11 @@ TDateTime DecodeTransitionDate(SYSTEMTIME R) {
     else
       for (int I = 1; I <= R.wDay - 1; ++I) D = D + 7;
   } else {
-    // 9. No such occurrence.
+    // No such occurrence.
     D = 0;
   }
 
-  // 10. The rule's own time of day.
+  // The rule's own time of day.
   return D + EncodeTime(R.wHour, R.wMinute, R.wSecond, R.wMilliseconds);
 }
 

@@ -1,5 +1,7 @@
 #include "enginebase.h"
 
+#include "netclockengine.h"
+
 namespace netclockengine {
 
 LRESULT EngineBase::WindowProc(uint32_t, WPARAM, LPARAM) { return 0; }
@@ -14,7 +16,7 @@ int32_t EngineBase::ConfigHandler(const ConfigRequest& request, std::string& ans
     return 0;
   }
   SetLastErrorText("Unknown config setting.");
-  return -1;
+  return NETCLOCKENGINE_RESULT_UNKNOWN;
 }
 
 int32_t EngineBase::Config(std::string_view text, std::string& answer) {

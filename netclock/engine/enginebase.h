@@ -17,8 +17,6 @@ class EngineBase {
   EngineBase(const EngineBase&) = delete;
   EngineBase& operator=(const EngineBase&) = delete;
 
-  // Virtual slots 1 to 4; the layers above add the rest in order.
-  virtual void Reserved() {}
   virtual LRESULT WindowProc(uint32_t msg, WPARAM wParam, LPARAM lParam);
   // Handles this layer's settings; -1 "Unknown config setting." for the rest.
   virtual int32_t ConfigHandler(const ConfigRequest& request, std::string& answer);

@@ -83,7 +83,8 @@ int32_t Finish(NetClock& clock, int32_t code) {
 }
 
 // One Set or Do: the instance stays alive while it runs, its description
-// starts empty, and an exception that escapes ends it as 200.
+// starts empty, and an exception that escapes ends it as out of memory (the
+// one exception the engine's own code can meet).
 template <typename Operation>
 int32_t Guarded(FlatInstance& instance, Operation operation) {
   CallScope scope(&instance);
@@ -92,7 +93,7 @@ int32_t Guarded(FlatInstance& instance, Operation operation) {
     return operation();
   } catch (...) {
     instance.SetLastErrorText({});
-    return Finish(instance, 200);
+    return Finish(instance, NETCLOCKENGINE_RESULT_OUT_OF_MEMORY);
   }
 }
 
@@ -111,7 +112,7 @@ int32_t SetProperty(FlatInstance& instance, int32_t id, void* value, int32_t len
     case NETCLOCKENGINE_PROP_TIMESERVER:
       return clock.SetTimeServer(TextArgument(clock, IsWide(id), value, length));
     default:
-      return -1;
+      return NETCLOCKENGINE_RESULT_UNKNOWN;
   }
 }
 
@@ -221,12 +222,13 @@ int32_t NetClockEngine_Destroy(void* ctl) {
 
 int32_t NetClockEngine_Set(void* ctl, int32_t prop_id, int32_t, void* value, int32_t value_len) {
   auto* instance = static_cast<FlatInstance*>(ctl);
-  if (instance == nullptr) return -1;
+  if (instance == nullptr) return NETCLOCKENGINE_RESULT_UNKNOWN;
   return netclockengine::Guarded(*instance, [&] {
     const int32_t code = netclockengine::SetProperty(*instance, prop_id, value, value_len);
-    if (code == -1 && instance->LastErrorText().empty()) {
-      instance->SetLastErrorCode(-1);  // an unknown identifier has no description
-      return -1;
+    if (code == NETCLOCKENGINE_RESULT_UNKNOWN && instance->LastErrorText().empty()) {
+      // An unknown identifier has no description.
+      instance->SetLastErrorCode(NETCLOCKENGINE_RESULT_UNKNOWN);
+      return code;
     }
     return netclockengine::Finish(*instance, code);
   });
@@ -248,7 +250,7 @@ void* NetClockEngine_Get(void* ctl, int32_t prop_id, int32_t, int32_t* len) {
 int32_t NetClockEngine_Do(void* ctl, int32_t method_id, int32_t param_count, void** params,
                           int32_t* lengths) {
   auto* instance = static_cast<FlatInstance*>(ctl);
-  if (instance == nullptr) return -1;
+  if (instance == nullptr) return NETCLOCKENGINE_RESULT_UNKNOWN;
   return netclockengine::Guarded(*instance, [&] {
     return netclockengine::Finish(
         *instance, netclockengine::Invoke(*instance, method_id, param_count, params, lengths));

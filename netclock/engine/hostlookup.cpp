@@ -49,7 +49,7 @@ int32_t LookupHost(const std::string& name, bool ipv6, HostAddress& out) {
   errno = 0;
   const int rc = getaddrinfo(name.c_str(), nullptr, &hints, &answer);
   if (rc != 0) return SocketErrorFromLookup(rc, errno);
-  if (answer == nullptr) return 11004;
+  if (answer == nullptr) return kHostHasNoAddress;
   out = HostAddress{};
   std::memcpy(&out.storage, answer->ai_addr, answer->ai_addrlen);
   out.length = answer->ai_addrlen;

@@ -67,18 +67,19 @@ NetClock::NetClock() {
   SetRemotePort(kTimePort);
   SetTimeout(10);
   // The creation defaults.
-  SetProtocol(0);
+  SetProtocol(NETCLOCKENGINE_PROTOCOL_TIME);
   SetTimeout(60);
   m_timeServer = CHRONALT_DEFAULT_TIME_SERVER;
 }
 
 int32_t NetClock::SetProtocol(int32_t protocol) {
-  if (protocol != 0 && protocol != 1) {
+  if (protocol != NETCLOCKENGINE_PROTOCOL_TIME && protocol != NETCLOCKENGINE_PROTOCOL_SNTP) {
     SetLastErrorText("Invalid protocol.");
-    return 119;
+    return NETCLOCKENGINE_RESULT_INVALID_PROTOCOL;
   }
-  const int32_t code = SetRemotePort(protocol == 1 ? kSntpPort : kTimePort);
-  if (code == 0) m_protocol = protocol;
+  const int32_t code =
+      SetRemotePort(protocol == NETCLOCKENGINE_PROTOCOL_SNTP ? kSntpPort : kTimePort);
+  if (code == 0) m_protocol = static_cast<NetClockEngine_Protocol>(protocol);
   return code;
 }
 
@@ -87,31 +88,31 @@ int32_t NetClock::SetTimePort(int32_t port) { return SetRemotePort(port); }
 int32_t NetClock::SetTimeServer(const std::string& server) {
   if (Active()) {
     SetLastErrorText("Cannot change TimeServer when the control is Active.");
-    return 114;
+    return NETCLOCKENGINE_RESULT_TIMESERVER_WHILE_ACTIVE;
   }
   m_timeServer = server;
   return 0;
 }
 
-int32_t NetClock::GetTime() { return Query(1); }
+int32_t NetClock::GetTime() { return Query(ExchangeMode::GetTime); }
 
-int32_t NetClock::GetAndSetTime() { return Query(2); }
+int32_t NetClock::GetAndSetTime() { return Query(ExchangeMode::GetAndSetTime); }
 
-int32_t NetClock::Query(uint8_t mode) {
+int32_t NetClock::Query(ExchangeMode mode) {
   const int32_t code = SetRemoteHost(m_timeServer);
   if (code != 0) return code;
   return Exchange(mode);
 }
 
-int32_t NetClock::Exchange(uint8_t mode) {
-  // 1.
+int32_t NetClock::Exchange(ExchangeMode mode) {
+  // The texts of an earlier exchange go.
   m_serverTime.clear();
   m_localTime.clear();
   m_mode = mode;
-  // 2.
+  // The request: "time?" for the Time Protocol, a client packet for SNTP.
   std::array<uint8_t, kSntpPacketSize> request{};
   size_t requestSize;
-  if (m_protocol == 1) {
+  if (m_protocol == NETCLOCKENGINE_PROTOCOL_SNTP) {
     m_requestTransmit = RandomTransmitTimestamp();
     request = SntpRequest(m_requestTransmit);
     requestSize = request.size();
@@ -120,7 +121,7 @@ int32_t NetClock::Exchange(uint8_t mode) {
     requestSize = 5;
   }
   int32_t code = 0;
-  // 3.
+  // A fresh socket connected to the server.
   if (Active()) SetActive(false);
   SetUseConnection(true);
   m_seconds = 0;
@@ -130,31 +131,33 @@ int32_t NetClock::Exchange(uint8_t mode) {
   m_refusalReason = "No time in the server's reply.";
   code = SetActive(true);
   if (code == 0) {
-    // 4. and 5.
+    // The time-out runs from the request.
     StartTimer();
     code = Send(request.data(), requestSize);
   }
-  // 6.
+  // Serve the thread's messages until the reply, the time-out or an interrupt.
   while (code == 0 && m_seconds == 0 && Active()) {
     if (!DoEvents(SelectWaitMillis())) {
-      code = 301;
-      SetLastErrorText(WaitFailure().empty() ? "Interrupted." : WaitFailure());
+      const WaitEnd end = LastWaitEnd();
+      code = end == WaitEnd::TimedOut ? NETCLOCKENGINE_RESULT_TIMED_OUT
+                                      : NETCLOCKENGINE_RESULT_INTERRUPTED;
+      SetLastErrorText(WaitEndText(end));
     }
   }
-  // 7. The reply held no time, or none to be trusted: a failure, and the
+  // The reply held no time, or none to be trusted: a failure, and the
   // clock is left alone.
   if (code == 0 && m_seconds == 0) {
     code = m_refusal;
     SetLastErrorText(m_refusalReason);
   }
-  // 8. and 9.
+  // The server's time as text, and on the clock when asked for.
   if (code == 0) {
     const CalendarTime utc = SecondsToCalendar(m_seconds);
     WriteTexts(utc);
-    if (mode == 2) code = SetClock(utc);
+    if (mode == ExchangeMode::GetAndSetTime) code = SetClock(utc);
   }
-  // 10. Closing clears the last error: what the exchange said survives it.
-  m_mode = 0;
+  // Closing clears the last error: what the exchange said survives it.
+  m_mode = ExchangeMode::Idle;
   const std::string description = LastErrorText();
   SetActive(false);
   SetLastErrorText(description);
@@ -199,11 +202,11 @@ int32_t NetClock::SetClock(const CalendarTime& utc) {
   char text[64];
   std::snprintf(text, sizeof text, "Error setting system time [0x%x].", GetLastError());
   SetLastErrorText(text);
-  return 119;
+  return NETCLOCKENGINE_RESULT_SET_CLOCK_FAILED;
 }
 
 bool NetClock::DataIn(const uint8_t* data, size_t length, const std::string&, uint16_t) {
-  const TimeReply reply = m_protocol == 1 ? ReadSntpReply(data, length, m_requestTransmit)
+  const TimeReply reply = m_protocol == NETCLOCKENGINE_PROTOCOL_SNTP ? ReadSntpReply(data, length, m_requestTransmit)
                                           : ReadTimeProtocolReply(data, length);
   if (reply.verdict == ReplyVerdict::NotTheReply) {
     Error(VerdictCode(reply.verdict), reply.reason);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "netclockengine.h"
 #include "udpport.h"
 
 namespace netclockengine {
@@ -19,6 +20,9 @@ struct CalendarTime {
 // that begins on 7 February 2036 06:28:16.
 CalendarTime SecondsToCalendar(uint32_t seconds);
 
+// What the exchange under way was asked to do.
+enum class ExchangeMode : uint8_t { Idle, GetTime, GetAndSetTime };
+
 class NetClock : public UDPPort {
  public:
   NetClock();
@@ -30,10 +34,10 @@ class NetClock : public UDPPort {
               uint16_t port) override;
   void ReadyToSend() override;
 
-  bool Idle() const { return m_mode == 0; }
+  bool Idle() const { return m_mode == ExchangeMode::Idle; }
   const std::string& LocalTime() const { return m_localTime; }
   const std::string& ServerTime() const { return m_serverTime; }
-  int32_t Protocol() const { return m_protocol; }
+  NetClockEngine_Protocol Protocol() const { return m_protocol; }
   int32_t SetProtocol(int32_t protocol);
   int32_t TimePort() const { return RemotePort(); }
   int32_t SetTimePort(int32_t port);
@@ -44,14 +48,14 @@ class NetClock : public UDPPort {
   int32_t GetAndSetTime();
 
  private:
-  int32_t Query(uint8_t mode);
-  int32_t Exchange(uint8_t mode);
+  int32_t Query(ExchangeMode mode);
+  int32_t Exchange(ExchangeMode mode);
   void WriteTexts(const CalendarTime& utc);
   int32_t SetClock(const CalendarTime& utc);
 
-  int32_t m_protocol = 0;  // 0: Time Protocol, 1: SNTP
+  NetClockEngine_Protocol m_protocol = NETCLOCKENGINE_PROTOCOL_TIME;
   std::string m_timeServer;
-  uint8_t m_mode = 0;  // 0 idle, 1 GetTime, 2 GetAndSetTime
+  ExchangeMode m_mode = ExchangeMode::Idle;
   uint32_t m_seconds = 0;
   uint32_t m_fraction = 0;         // ten-thousandths of a second, plus one
   uint64_t m_requestTransmit = 0;  // the SNTP request's transmit timestamp

@@ -54,10 +54,44 @@ enum {
   NETCLOCKENGINE_WANT_UTF16 = -10000
 };
 
-/* Result codes of the engine's own beyond those the settings and the socket
-   layer give (the README lists them all). Each comes with a description
-   that names the reason. */
+/* Result codes: 0 is success, and every failure leaves a description. Each
+   meaning has one name; two meanings that have always been reported with one
+   number keep it, under a name each. Beyond these come the socket layer's
+   codes (10004 to 11004, described from its table) and system errors
+   (NETCLOCKENGINE_RESULT_SYSTEM_ERROR_BASE + errno); the README lists all. */
 enum {
+  NETCLOCKENGINE_RESULT_OK = 0,
+  /* A property, method or setting this engine does not have. */
+  NETCLOCKENGINE_RESULT_UNKNOWN = -1,
+  /* "UDPPort is already Active.": the socket was opened twice. */
+  NETCLOCKENGINE_RESULT_ALREADY_ACTIVE = 104,
+  /* LocalPort, LocalHost or MaxPacketSize set while the socket is open. */
+  NETCLOCKENGINE_RESULT_LOCALPORT_WHILE_ACTIVE = 106,
+  NETCLOCKENGINE_RESULT_LOCALHOST_WHILE_ACTIVE = 107,
+  /* "The control must be Active for this operation.": sent without a socket. */
+  NETCLOCKENGINE_RESULT_NOT_ACTIVE = 109,
+  NETCLOCKENGINE_RESULT_MAXPACKETSIZE_WHILE_ACTIVE = 112,
+  /* The server's name set, or an exchange asked for, during an exchange. */
+  NETCLOCKENGINE_RESULT_REMOTEHOST_WHILE_ACTIVE = 114,
+  NETCLOCKENGINE_RESULT_TIMESERVER_WHILE_ACTIVE = 114,
+  /* The server's port (TimePort, Protocol) set during an exchange. */
+  NETCLOCKENGINE_RESULT_REMOTEPORT_WHILE_ACTIVE = 115,
+  /* An exchange or a datagram to port 0. */
+  NETCLOCKENGINE_RESULT_REMOTEPORT_ZERO = 116,
+  NETCLOCKENGINE_RESULT_USECONNECTION_WHILE_ACTIVE = 117,
+  /* Protocol set to another value than those of NetClockEngine_Protocol. */
+  NETCLOCKENGINE_RESULT_INVALID_PROTOCOL = 119,
+  /* GetAndSetTime had a time but the system refused to set the clock;
+     the description carries the system's error number. */
+  NETCLOCKENGINE_RESULT_SET_CLOCK_FAILED = 119,
+  /* "Out of memory.": the receive buffer could not be had, or an operation
+     failed for want of memory. */
+  NETCLOCKENGINE_RESULT_OUT_OF_MEMORY = 200,
+  /* The wait for the reply ended: "Timeout." when no reply came in time,
+     "Interrupted." when it was interrupted, the application quit or the
+     engine's window went away. */
+  NETCLOCKENGINE_RESULT_TIMED_OUT = 301,
+  NETCLOCKENGINE_RESULT_INTERRUPTED = 301,
   /* The server's reply holds no time: a Time Protocol reply shorter than 4
      bytes or with seconds 0, an SNTP reply shorter than 44 bytes or with
      transmit seconds 0. Ends the exchange; the clock is not touched. */
@@ -74,10 +108,18 @@ enum {
   NETCLOCKENGINE_RESULT_NOT_THE_REPLY = 304,
   /* Timeout set to a negative number; the time-out in force stays. */
   NETCLOCKENGINE_RESULT_NEGATIVE_TIMEOUT = 305,
+  /* The socket's traffic priority (QOSTrafficType) could not be set. */
+  NETCLOCKENGINE_RESULT_QOS_FAILED = 308,
   /* A system error without a socket-layer counterpart: this base plus the
      system's error number, described with the system's text. */
   NETCLOCKENGINE_RESULT_SYSTEM_ERROR_BASE = 20000
 };
+
+/* The value of the Protocol property. */
+typedef enum NetClockEngine_Protocol {
+  NETCLOCKENGINE_PROTOCOL_TIME = 0, /* the Time Protocol (RFC 868), port 37 */
+  NETCLOCKENGINE_PROTOCOL_SNTP = 1  /* SNTP (RFC 4330), port 123 */
+} NetClockEngine_Protocol;
 
 typedef int32_t (*NetClockEngine_EventSink)(void* user, int32_t event_id, int32_t param_count,
                                             void** params, int32_t* lengths);

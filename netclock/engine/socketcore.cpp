@@ -11,6 +11,7 @@
 namespace netclockengine {
 namespace {
 
+// The names of QOSTrafficKind's values, in its order.
 constexpr const char* kTrafficTypes[] = {"BestEffort", "Background", "ExcellentEffort",
                                          "AudioVideo", "Voice",      "Control"};
 
@@ -112,17 +113,21 @@ int32_t SocketCore::SetTimeout(int32_t value) {
   return 0;
 }
 
-bool SocketCore::WaitFailed(const char* description) {
-  m_waitFailure = description;
-  SetLastErrorText(description);
+const char* WaitEndText(WaitEnd end) {
+  return end == WaitEnd::TimedOut ? "Timeout." : "Interrupted.";
+}
+
+bool SocketCore::WaitEnded(WaitEnd end) {
+  m_waitEnd = end;
+  SetLastErrorText(WaitEndText(end));
   return false;
 }
 
 bool SocketCore::DoEvents(uint32_t w) {
-  m_waitFailure.clear();
+  m_waitEnd = WaitEnd::None;
   if (m_interrupt) {
     m_interrupt = false;
-    return WaitFailed("Interrupted.");
+    return WaitEnded(WaitEnd::Interrupted);
   }
   MSG msg;
   if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -141,11 +146,11 @@ bool SocketCore::DoEvents(uint32_t w) {
   }
   if (m_interrupt) {
     m_interrupt = false;
-    return WaitFailed("Interrupted.");
+    return WaitEnded(WaitEnd::Interrupted);
   }
   if (m_timerRunning && m_timeout != 0 &&
       static_cast<int64_t>(GetTickCount() - m_timerStart) > static_cast<int64_t>(m_timeout)) {
-    return WaitFailed("Timeout.");
+    return WaitEnded(WaitEnd::TimedOut);
   }
   return IsWindow(m_hwnd);
 }

@@ -14,6 +14,26 @@ namespace netclockengine {
 
 inline constexpr const char* kSocketWindowClass = "__netclock_socket_wnd__";
 
+// The kinds of traffic QOSTrafficType names; another number is taken as the
+// socket's priority itself.
+enum QOSTrafficKind : int32_t {
+  kBestEffort = 0,
+  kBackground = 1,
+  kExcellentEffort = 2,
+  kAudioVideo = 3,
+  kVoice = 4,
+  kControl = 5,
+};
+
+// How the last wait step ended the wait, if it did.
+enum class WaitEnd {
+  None,         // the wait goes on, or a quit, close or lost window ended it
+  Interrupted,  // Interrupt was called
+  TimedOut,     // no reply within Timeout
+};
+// "Interrupted." or "Timeout.": the description a wait's end leaves.
+const char* WaitEndText(WaitEnd end);
+
 class SocketCore : public EngineBase {
  public:
   SocketCore();
@@ -26,7 +46,6 @@ class SocketCore : public EngineBase {
   LRESULT WindowProc(uint32_t msg, WPARAM wParam, LPARAM lParam) override;
   int32_t ConfigHandler(const ConfigRequest& request, std::string& answer) override;
 
-  // Virtual slots 5 to 10.
   virtual std::string GetLocalHost();
   virtual int32_t SetLocalHost(const std::string& host);
   // One wait step of at most w milliseconds; false when the waiting
@@ -50,8 +69,7 @@ class SocketCore : public EngineBase {
   // becomes the longest time-out that does (read it back to see it).
   int32_t SetTimeout(int32_t value);
   uint32_t SelectWaitMillis() const { return m_selectWaitMillis; }
-  // What the last failing wait step said ("Timeout.", "Interrupted." or empty).
-  const std::string& WaitFailure() const { return m_waitFailure; }
+  WaitEnd LastWaitEnd() const { return m_waitEnd; }
   HWND Window() const { return m_hwnd; }
   // Gives up the window at once (the instance is being destroyed from inside
   // one of its own waits).
@@ -76,7 +94,7 @@ class SocketCore : public EngineBase {
 
  private:
   static LRESULT StaticWindowProc(HWND hwnd, uint32_t msg, WPARAM wParam, LPARAM lParam);
-  bool WaitFailed(const char* description);
+  bool WaitEnded(WaitEnd end);
 
   HWND m_hwnd = nullptr;
   NetClockEngine_EventSink m_sink = nullptr;
@@ -88,7 +106,7 @@ class SocketCore : public EngineBase {
   uint32_t m_timerStart = 0;
   uint32_t m_selectWaitMillis = 20;
   bool m_interrupt = false;
-  std::string m_waitFailure;
+  WaitEnd m_waitEnd = WaitEnd::None;
   HostAddress m_localAddress;
   bool m_hasLocalAddress = false;
   bool m_useIPv6 = false;

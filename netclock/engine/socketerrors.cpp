@@ -105,28 +105,28 @@ int32_t SocketErrorFromErrno(int err) {
 int32_t SocketErrorFromLookup(int eaiCode, int err) {
   switch (eaiCode) {
     case EAI_NONAME:
-      return 11001;
+      return kHostNotFound;
     case EAI_AGAIN:
-      return 11002;
+      return kHostNotFoundTryAgain;
     case EAI_FAIL:
-      return 11003;
+      return kHostLookupNoRecovery;
     case EAI_NODATA:
     case EAI_ADDRFAMILY:
-      return 11004;
+      return kHostHasNoAddress;
     case EAI_MEMORY:
-      return 10055;
+      return kSocketNoBufferSpace;
     case EAI_FAMILY:
-      return 10047;
+      return kSocketAddressFamilyNotSupported;
     case EAI_SYSTEM:
       return SocketErrorFromErrno(err);
     default:
-      return 11003;
+      return kHostLookupNoRecovery;
   }
 }
 
 std::string DescribeError(int32_t code) {
-  if (code == 301) return "Interrupted.";
-  if (code == 200) return "Out of memory.";
+  if (code == NETCLOCKENGINE_RESULT_INTERRUPTED) return "Interrupted.";
+  if (code == NETCLOCKENGINE_RESULT_OUT_OF_MEMORY) return "Out of memory.";
   std::string text = "[" + std::to_string(code) + "] ";
   for (const CodeText& entry : kSocketTexts) {
     if (entry.code == code) return text + entry.text;

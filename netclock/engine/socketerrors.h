@@ -8,6 +8,18 @@
 
 namespace netclockengine {
 
+// The socket layer's codes that the engine names in its own logic; the rest
+// come from the table of errno values.
+enum SocketLayerCode : int32_t {
+  kSocketAddressFamilyNotSupported = 10047,
+  kSocketConnectionReset = 10054,  // a connected datagram socket's ICMP refusal
+  kSocketNoBufferSpace = 10055,
+  kHostNotFound = 11001,
+  kHostNotFoundTryAgain = 11002,
+  kHostLookupNoRecovery = 11003,
+  kHostHasNoAddress = 11004,
+};
+
 // errno of a failed socket call as a 100xx code; one without a socket-layer
 // counterpart as NETCLOCKENGINE_RESULT_SYSTEM_ERROR_BASE + errno.
 int32_t SocketErrorFromErrno(int err);

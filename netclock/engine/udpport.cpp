@@ -18,24 +18,30 @@ namespace {
 
 constexpr int32_t kDefaultPacketSize = 8192;
 constexpr int32_t kLargestPacketSize = 65536;
+// Datagrams read per notification at most: a stream of them to drop must not
+// keep the thread from its other messages; the socket stays readable, so
+// the rest come at the next notification.
+constexpr int kDatagramsPerRead = 64;
 
 // On a connected datagram socket a refusal is the remote host's ICMP
 // port-unreachable answer, which the socket layer reports as a reset.
-int32_t DatagramError(int err) { return err == ECONNREFUSED ? 10054 : SocketErrorFromErrno(err); }
+int32_t DatagramError(int err) {
+  return err == ECONNREFUSED ? kSocketConnectionReset : SocketErrorFromErrno(err);
+}
 
 // Traffic types as the system's packet priorities (SO_PRIORITY): background
 // and best effort below the default band, interactive kinds above it.
 int TrafficPriority(int32_t trafficType) {
   switch (trafficType) {
-    case 1:  // Background
+    case kBackground:
       return 2;
-    case 2:  // ExcellentEffort
+    case kExcellentEffort:
       return 4;
-    case 3:  // AudioVideo
+    case kAudioVideo:
       return 5;
-    case 4:  // Voice
+    case kVoice:
       return 6;
-    case 5:  // Control
+    case kControl:
       return 7;
     default:  // a number of its own is taken as the priority itself
       return trafficType;
@@ -70,13 +76,13 @@ int32_t UDPPort::SetActive(bool active) { return active ? Open() : Close(); }
 int32_t UDPPort::Open() {
   if (m_socket >= 0) {
     SetLastErrorText("UDPPort is already Active.");
-    return 104;
+    return NETCLOCKENGINE_RESULT_ALREADY_ACTIVE;
   }
   if (m_remotePort == 0 && m_useConnection) {
     SetLastErrorText(
         "RemotePort can't be zero when UseConnection is set. Please specify a valid service port "
         "number.");
-    return 116;
+    return NETCLOCKENGINE_RESULT_REMOTEPORT_ZERO;
   }
   if (m_useConnection && IsUnspecified(m_remoteAddress)) return NoRemoteHost();
   const bool v6 = UseIPv6();
@@ -149,7 +155,7 @@ int32_t UDPPort::SetUpQOS() {
   const int priority = TrafficPriority(QOSTrafficType());
   if (setsockopt(m_socket, SOL_SOCKET, SO_PRIORITY, &priority, sizeof priority) != 0) {
     SetLastErrorText(HexErrorText("Could not set QOS parameters on socket", errno));
-    return 308;
+    return NETCLOCKENGINE_RESULT_QOS_FAILED;
   }
   return 0;
 }
@@ -179,12 +185,12 @@ void UDPPort::CloseNow() {
 int32_t UDPPort::Send(const uint8_t* data, size_t length) {
   if (m_socket < 0) {
     SetLastErrorText("The control must be Active for this operation.");
-    return 109;
+    return NETCLOCKENGINE_RESULT_NOT_ACTIVE;
   }
   if (length == 0) return 0;
   if (m_remotePort == 0) {
     SetLastErrorText("RemotePort can't be zero. Please specify a valid service port number.");
-    return 116;
+    return NETCLOCKENGINE_RESULT_REMOTEPORT_ZERO;
   }
   ssize_t sent;
   if (m_useConnection) {
@@ -233,7 +239,7 @@ ssize_t UDPPort::ReadOne(HostAddress& source, std::string& destination) {
 void UDPPort::ReadDatagrams() {
   if (m_reading || m_socket < 0) return;
   m_reading = true;
-  while (m_socket >= 0 && !m_closeDeferred) {
+  for (int read = 0; read < kDatagramsPerRead && m_socket >= 0 && !m_closeDeferred; ++read) {
     HostAddress source;
     std::string destination;
     const ssize_t n = ReadOne(source, destination);
@@ -243,7 +249,7 @@ void UDPPort::ReadDatagrams() {
         break;
       }
       const int32_t code = DatagramError(err);
-      Error(code, code == 10054 ? "Destination unreachable (service unavailable?)."
+      Error(code, code == kSocketConnectionReset ? "Destination unreachable (service unavailable?)."
                                 : "Winsock error in recv()");
       break;
     }
@@ -321,7 +327,7 @@ std::string UDPPort::GetLocalHost() {
 int32_t UDPPort::SetLocalHost(const std::string& host) {
   if (m_socket >= 0) {
     SetLastErrorText("Cannot change LocalHost while the control is Active.");
-    return 107;
+    return NETCLOCKENGINE_RESULT_LOCALHOST_WHILE_ACTIVE;
   }
   return SocketCore::SetLocalHost(host);
 }
@@ -330,7 +336,7 @@ int32_t UDPPort::SetRemoteHost(const std::string& host) {
   if (m_socket >= 0 && m_useConnection) {
     SetLastErrorText(
         "Cannot change RemoteHost when UseConnection is set and the control is Active.");
-    return 114;
+    return NETCLOCKENGINE_RESULT_REMOTEHOST_WHILE_ACTIVE;
   }
   ClearLastError();
   if (host.empty()) {
@@ -351,7 +357,7 @@ int32_t UDPPort::SetRemotePort(int32_t port) {
   if (m_socket >= 0 && m_useConnection) {
     SetLastErrorText(
         "Cannot change RemotePort when UseConnection is set and the control is Active.");
-    return 115;
+    return NETCLOCKENGINE_RESULT_REMOTEPORT_WHILE_ACTIVE;
   }
   m_remotePort = port;
   return 0;
@@ -360,7 +366,7 @@ int32_t UDPPort::SetRemotePort(int32_t port) {
 int32_t UDPPort::SetUseConnection(bool use) {
   if (m_socket >= 0) {
     SetLastErrorText("Cannot change UseConnection option while the control is Active.");
-    return 117;
+    return NETCLOCKENGINE_RESULT_USECONNECTION_WHILE_ACTIVE;
   }
   m_useConnection = use;
   return 0;
@@ -385,7 +391,7 @@ int32_t UDPPort::ConfigHandler(const ConfigRequest& request, std::string& answer
     }
     if (m_socket >= 0) {
       SetLastErrorText("You cannot change the LocalPort while the control is Active.");
-      return 106;
+      return NETCLOCKENGINE_RESULT_LOCALPORT_WHILE_ACTIVE;
     }
     m_localPort = ConfigNumber(request.value);
     return 0;
@@ -398,14 +404,14 @@ int32_t UDPPort::ConfigHandler(const ConfigRequest& request, std::string& answer
     }
     if (m_socket >= 0) {
       SetLastErrorText("Cannot change the MaxPacketSize while control is Active.");
-      return 112;
+      return NETCLOCKENGINE_RESULT_MAXPACKETSIZE_WHILE_ACTIVE;
     }
     const int32_t size = std::min(ConfigNumber(request.value), kLargestPacketSize);
-    if (size <= 0) return 200;  // no buffer of that size can be had
+    if (size <= 0) return NETCLOCKENGINE_RESULT_OUT_OF_MEMORY;  // no buffer of that size can be had
     try {
       std::vector<uint8_t>(static_cast<size_t>(size)).swap(m_buffer);
     } catch (const std::bad_alloc&) {
-      return 200;
+      return NETCLOCKENGINE_RESULT_OUT_OF_MEMORY;
     }
     return 0;
   }

@@ -1,16 +1,5 @@
 #include "consolecommand.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-// glibc 2.36 declares these without C linkage.
-extern "C" {
-#include <sys/pidfd.h>
-}
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -18,22 +7,18 @@ extern "C" {
 #include <QObject>
 #include <QThread>
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstdint>
 #include <exception>
-#include <mutex>
+#include <memory>
 #include <optional>
-#include <system_error>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#include "commandline.h"
+#include "childprocess.h"
 #include "consoleoutput.h"
 #include "sysutils.h"
-
-extern char** environ;
 
 namespace {
 
@@ -41,91 +26,15 @@ using chronalt::console::ConsoleOutput;
 using chronalt::console::DeliveryApplier;
 using chronalt::console::LineDelivery;
 using chronalt::console::LineList;
+using chronalt::console::OutputSource;
 
-[[noreturn]] void throwErrno(const char* what) {
-  throw std::system_error(errno, std::generic_category(), what);
-}
-
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { reset(); }
-  int get() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
-
-int newPipe(int (&fds)[2]) {
-  if (::pipe2(fds, O_CLOEXEC) != 0) throwErrno("pipe2");
-  return fds[0];
-}
-
-struct Pipe {
-  int fds[2];
-  Fd read{newPipe(fds)};
-  Fd write{fds[1]};
-};
-
-class SpawnSetup {
- public:
-  SpawnSetup(int stdinFd, int outputFd) {
-    posix_spawn_file_actions_init(&actions_);
-    posix_spawnattr_init(&attr_);
-    posix_spawn_file_actions_adddup2(&actions_, stdinFd, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions_, outputFd, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions_, outputFd, STDERR_FILENO);
-    // Nothing of ours beyond the three standard descriptors reaches the child.
-    posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
-
-    // A session of its own: no controlling terminal, and a process group the
-    // whole command tree can be killed by. Signals start out unblocked and at
-    // their defaults, whatever this thread had.
-    sigset_t none;
-    sigset_t all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attr_, &none);
-    posix_spawnattr_setsigdefault(&attr_, &all);
-    posix_spawnattr_setflags(&attr_,
-                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  }
-  ~SpawnSetup() {
-    posix_spawnattr_destroy(&attr_);
-    posix_spawn_file_actions_destroy(&actions_);
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-
-  const posix_spawn_file_actions_t* actions() const { return &actions_; }
-  const posix_spawnattr_t* attr() const { return &attr_; }
-
- private:
-  posix_spawn_file_actions_t actions_;
-  posix_spawnattr_t attr_;
-};
-
-uint32_t exitCodeOf(int status) {
-  if (WIFEXITED(status)) return static_cast<uint32_t>(WEXITSTATUS(status));
-  if (WIFSIGNALED(status)) return 128u + static_cast<uint32_t>(WTERMSIG(status));
-  return 0;
-}
-
-// One run, shared by the calling thread and its worker. The child's pid is
-// guarded by the mutex because the calling thread may kill the child's group;
-// everything else is touched by one side only, or handed over through a
-// blocking call, which orders the accesses.
+// One run, shared by the calling thread and its worker. The source's kill
+// may come from the calling thread; everything else is touched by one side
+// only, or handed over through a blocking call, which orders the accesses.
 class Run {
  public:
-  Run(TConsoleCommand* command, QObject* receiver, std::string commandLine)
-      : command_(command), receiver_(receiver), commandLine_(std::move(commandLine)) {}
+  Run(TConsoleCommand* command, QObject* receiver, std::unique_ptr<OutputSource> source)
+      : command_(command), receiver_(receiver), source_(std::move(source)) {}
 
   // --- worker thread ---
 
@@ -143,13 +52,8 @@ class Run {
 
   // --- calling thread ---
 
-  // Ends the child's whole process group, as long as the child is not reaped
-  // (until then its pid and group id cannot be reused).
-  void killChild() {
-    std::lock_guard lock(mutex_);
-    killRequested_ = true;
-    if (pid_ > 0 && !reaped_) ::kill(-pid_, SIGKILL);
-  }
+  // Ends the command's whole process tree.
+  void killChild() { source_->kill(); }
 
   bool ended() const { return ended_; }
   uint32_t exitCode() const { return exitCode_; }
@@ -159,115 +63,40 @@ class Run {
 
  private:
   uint32_t runChild() {
-    std::vector<std::string> args = chronalt::console::splitCommandLine(commandLine_);
-    Pipe output;
-    Pipe input;  // never written to; its write end stays open until the run ends
-    if (args.empty()) {
+    uint32_t exitCode = 0;
+    if (!source_->start(exitCode)) {
       startFailed_ = true;
-      return 127;
+      return exitCode;
     }
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    SpawnSetup setup(input.read.get(), output.write.get());
-    pid_t pid = 0;
-    int rc = 0;
-    {
-      std::lock_guard lock(mutex_);
-      rc = ::posix_spawnp(&pid, argv[0], setup.actions(), setup.attr(), argv.data(), environ);
-      if (rc == 0) {
-        pid_ = pid;
-        if (killRequested_) ::kill(-pid, SIGKILL);
-      }
-    }
-    // Only the child may hold the write end, so the pipe ends with it.
-    output.write.reset();
-    input.read.reset();
-    if (rc != 0) {
-      startFailed_ = true;
-      return rc == ENOENT ? 127 : 126;
-    }
-
-    Fd childFd(::pidfd_open(pid, 0));
-    if (childFd.get() < 0) throwErrno("pidfd_open");
-    readUntilTheChildEnds(childFd.get(), output.read.get());
-    return reap();
-  }
-
-  void readUntilTheChildEnds(int childFd, int pipeFd) {
-    int flags = ::fcntl(pipeFd, F_GETFL);
-    ::fcntl(pipeFd, F_SETFL, flags | O_NONBLOCK);
-    int pipeSize = ::fcntl(pipeFd, F_GETPIPE_SZ);
-    // One read takes everything the pipe holds.
-    std::vector<char> buffer(static_cast<size_t>(std::max(pipeSize, 65536)));
-
     ConsoleOutput lines([this](const std::vector<LineDelivery>& batch) { deliver(batch); });
-    bool pipeOpen = true;
-    for (;;) {
-      pollfd fds[2] = {{childFd, POLLIN, 0}, {pipeOpen ? pipeFd : -1, POLLIN, 0}};
-      if (::poll(fds, 2, pollTimeout(lines.dueIn())) < 0) {
-        if (errno == EINTR) continue;
-        throwErrno("poll");
-      }
-      if (fds[1].revents != 0) {
-        ssize_t n = readChunk(pipeFd, buffer);
-        if (n > 0) {
-          lines.feed(std::string_view(buffer.data(), static_cast<size_t>(n)));
-        } else if (n == 0) {
-          pipeOpen = false;
-        }
-      }
+    std::string chunk;
+    // A wait for output ends when a held-back line in progress is due.
+    chronalt::console::ReadResult result;
+    while ((result = source_->read(chunk, waitLimit(lines.dueIn()))) !=
+           chronalt::console::ReadResult::Ended) {
+      if (result == chronalt::console::ReadResult::Output) lines.feed(chunk);
       lines.deliverDue();
-      if (fds[0].revents != 0) break;  // the child has ended
     }
-    // The last chunk: what the child wrote before it ended. Descendants that
-    // still hold the pipe are not waited for.
-    if (pipeOpen) {
-      ssize_t n = readChunk(pipeFd, buffer);
-      if (n > 0) lines.feed(std::string_view(buffer.data(), static_cast<size_t>(n)));
-    }
-    lines.finish();
+    lines.finish(chunk);
+    return source_->finish();
   }
 
-  // A poll time-out in milliseconds (-1: none), rounded up so a wait never
-  // ends just before what it waits for is due.
-  static int pollTimeout(std::optional<ConsoleOutput::Clock::duration> due) {
-    if (!due) return -1;
-    return static_cast<int>(
-        std::max<int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(*due).count()));
-  }
-
-  // What one read gets: > 0 bytes, 0 at the end of the pipe, -1 when it holds
-  // nothing right now.
-  static ssize_t readChunk(int fd, std::vector<char>& buffer) {
-    for (;;) {
-      ssize_t n = ::read(fd, buffer.data(), buffer.size());
-      if (n >= 0) return n;
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) return -1;
-      throwErrno("read");
-    }
-  }
-
-  uint32_t reap() {
-    std::lock_guard lock(mutex_);
-    int status = 0;
-    pid_t r;
-    do {
-      r = ::waitpid(pid_, &status, 0);
-    } while (r < 0 && errno == EINTR);
-    reaped_ = true;
-    return r == pid_ ? exitCodeOf(status) : 0;
+  // How long a read may wait, rounded up so that it never ends just before
+  // what it waits for is due; none: until output comes.
+  static std::optional<std::chrono::milliseconds> waitLimit(
+      std::optional<ConsoleOutput::Clock::duration> due) {
+    if (!due) return std::nullopt;
+    return std::max(std::chrono::milliseconds::zero(),
+                    std::chrono::ceil<std::chrono::milliseconds>(*due));
   }
 
   void endChild() {
-    std::lock_guard lock(mutex_);
-    if (pid_ <= 0 || reaped_) return;
-    ::kill(-pid_, SIGKILL);
-    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    try {
+      source_->kill();
+      source_->finish();
+    } catch (...) {
+      // The first error is the one reported.
     }
-    reaped_ = true;
   }
 
   // Hands a batch of deliveries to the calling thread and waits until they
@@ -312,12 +141,7 @@ class Run {
 
   TConsoleCommand* const command_;
   QObject* const receiver_;
-  const std::string commandLine_;
-
-  std::mutex mutex_;
-  pid_t pid_ = 0;
-  bool reaped_ = false;
-  bool killRequested_ = false;
+  const std::unique_ptr<OutputSource> source_;
 
   // Worker side; read by the calling thread after the final hand-over.
   std::exception_ptr workerError_;
@@ -363,7 +187,8 @@ uint32_t TConsoleCommand::ExecuteAndWait() {
   } running{running_};
 
   QObject receiver;
-  Run run(this, &receiver, CommandLine);
+  Run run(this, &receiver,
+          Source ? Source() : chronalt::console::childProcessSource(CommandLine));
   QuitWatcher watcher(run);
   std::thread worker([&run] { run.work(); });
 

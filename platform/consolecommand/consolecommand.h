@@ -3,29 +3,26 @@
 // output, line by line while it comes, into a line list on the thread that
 // called ExecuteAndWait (the user-interface thread).
 //
-// The child is started without a shell: the command line is split into
-// arguments by the rules of commandline.h and the program is looked up on
-// PATH. It runs in a session of its own (no controlling terminal), with the
-// caller's environment and working directory; standard output and standard
-// error share one pipe, standard input is a pipe that is never written to or
-// closed before the run ends, and no other descriptor is inherited.
+// The output comes from an output source (outputsource.h): by default the
+// command line run as a child process (childprocess.h), or the source that
+// Source makes, such as a privileged helper's stream of the same command.
 //
-// One worker thread per run reads the pipe, each read taking everything the
-// pipe holds as one chunk, and feeds the chunks to a ConsoleOutput
-// (consoleoutput.h): lines assembled, cut at kMaxLineBytes, decoded from the
-// locale's charset, and handed over to the calling thread in batches, the
-// completed lines of a chunk at once and the line in progress at most every
-// kLineInProgressInterval. The worker waits until each batch has been applied
-// inside one beginUpdate/endUpdate of OutputLines (rules in linelist.h). Once
-// the child has ended, the pipe is read one last time and a line in progress
-// that was never completed is delivered once more. Then OnTerminated is raised
-// on the calling thread with the exit code (128 + the signal number when the
-// child was killed by a signal), and the run ends.
+// One worker thread per run reads the source chunk by chunk and feeds the
+// chunks to a ConsoleOutput (consoleoutput.h): lines assembled, cut at
+// kMaxLineBytes, decoded from the locale's charset, and handed over to the
+// calling thread in batches, the completed lines of a chunk at once and the
+// line in progress at most every kLineInProgressInterval. The worker waits
+// until each batch has been applied inside one beginUpdate/endUpdate of
+// OutputLines (rules in linelist.h). Once the command has ended, its last
+// chunk is read and a line in progress that was never completed is delivered
+// once more. Then OnTerminated is raised on the calling thread with the exit
+// code (128 + the signal number when the child was killed by a signal), and
+// the run ends.
 //
 // ExecuteAndWait keeps processing the calling thread's events while it waits,
 // so a second run may start and end inside the first one's wait. When the
-// application is asked to quit during the wait, the child's process group is
-// killed and the wait goes on until the run has ended.
+// application is asked to quit during the wait, the source is killed (the
+// child's process group) and the wait goes on until the run has ended.
 //
 // A command that cannot be started still raises OnTerminated (exit code 127
 // when the program is not found, 126 otherwise), adds nothing to OutputLines,
@@ -36,19 +33,25 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "linelist.h"
+#include "outputsource.h"
 
 class TConsoleCommand {
  public:
   using TTerminateEvent = std::function<void(TConsoleCommand* Sender, uint32_t ExitCode)>;
+  using TSourceFactory = std::function<std::unique_ptr<chronalt::console::OutputSource>()>;
 
   TConsoleCommand() = default;
   TConsoleCommand(const TConsoleCommand&) = delete;
   TConsoleCommand& operator=(const TConsoleCommand&) = delete;
 
   std::string CommandLine;
+  // Makes the run's output source as the run starts; when empty, the
+  // command line runs as a child process here.
+  TSourceFactory Source;
   // Receives the output; none is kept when null.
   chronalt::console::LineList* OutputLines = nullptr;
   TTerminateEvent OnTerminated;

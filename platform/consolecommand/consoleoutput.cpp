@@ -29,7 +29,8 @@ void ConsoleOutput::deliverDue() {
   handOver();
 }
 
-void ConsoleOutput::finish() {
+void ConsoleOutput::finish(std::string_view lastChunk) {
+  assembler_.feed(lastChunk, batch_);
   assembler_.finish(batch_);
   handOver();
   if (const size_t cut = assembler_.linesCut()) {

@@ -49,9 +49,10 @@ class ConsoleOutput {
   // at most this long, then calls deliverDue().
   std::optional<Clock::duration> dueIn() const;
   void deliverDue();
-  // The end of the output: the line in progress, when not empty, is handed
-  // over once more. Lines that were cut are logged (chronalt.console).
-  void finish();
+  // The end of the output, with its last bytes: the lines they complete and
+  // the line in progress, when not empty, once more, in one batch. Lines
+  // that were cut are logged (chronalt.console).
+  void finish(std::string_view lastChunk = {});
 
  private:
   void takeLineIfDue();

@@ -36,12 +36,8 @@
 #include <cstdint>
 #include <span>
 
-struct HWND__;
-using HWND = HWND__*;
-using WPARAM = uintptr_t;
-using LPARAM = intptr_t;
-using LRESULT = intptr_t;
-using LONG_PTR = intptr_t;
+#include "wintypes.h"
+
 using WNDPROC = LRESULT (*)(HWND hwnd, uint32_t msg, WPARAM wParam, LPARAM lParam);
 
 struct MSG {

@@ -138,7 +138,7 @@ TDateTime Now() {
 
 namespace chronalt::rtl {
 
-void setNowSource(NowSource source) { nowSource.store(source); }
+NowSource setNowSource(NowSource source) { return nowSource.exchange(source); }
 
 namespace {
 

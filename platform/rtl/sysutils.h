@@ -51,9 +51,10 @@ TDateTime Now();
 namespace chronalt::rtl {
 
 // Test seam: replaces the clock that Now() reads (nullptr restores the
-// system's local time), so date code can be run at any chosen moment.
+// system's local time), so date code can be run at any chosen moment;
+// returns the source it replaces.
 using NowSource = TDateTime (*)();
-void setNowSource(NowSource source);
+NowSource setNowSource(NowSource source);
 
 // A strftime date pattern that shows the whole year: a two-digit year (%y,
 // flags and width kept; %Oy gets its century %OC; %D is %m/%d/%y) becomes

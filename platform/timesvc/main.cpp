@@ -12,8 +12,8 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   // Each line reaches the reader as soon as it is written.
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  std::optional<chronalt::timesvc::Verb> verb;
-  if (argc == 2) verb = chronalt::timesvc::parseVerb(argv[1]);
+  std::optional<chronalt::shared::Verb> verb;
+  if (argc == 2) verb = chronalt::shared::verbFromWord(argv[1]);
   if (!verb) {
     std::fputs("usage: chronalt-timesvc stop | unregister | register | start | resync\n", stderr);
     return chronalt::timesvc::kExitUsage;

@@ -1,6 +1,7 @@
 #include "storedinterval.h"
 
 #include "registry.h"
+#include "servicefacts.h"
 
 namespace chronalt::timesvc {
 
@@ -8,9 +9,8 @@ std::optional<int32_t> readStoredPollInterval() {
   try {
     TRegistry registry(KEY_READ);
     registry.RootKey = HKEY_LOCAL_MACHINE;
-    if (registry.OpenKeyReadOnly(
-            "System\\ControlSet001\\Services\\W32Time\\TimeProviders\\NTPClient")) {
-      int32_t value = registry.ReadInteger("SpecialPollInterval");
+    if (registry.OpenKeyReadOnly(shared::kPollIntervalKey)) {
+      int32_t value = registry.ReadInteger(shared::kPollIntervalValue);
       if (value > 0) return value;
     }
   } catch (const Exception&) {

@@ -1,8 +1,6 @@
 #include "timeservice.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -12,20 +10,15 @@
 #include <filesystem>
 #include <limits>
 #include <sstream>
-#include <system_error>
 
-#include "uniquefd.h"
+#include "fileio.h"
+#include "syserror.h"
 
 namespace chronalt::timesvc {
 
 namespace fs = std::filesystem;
-using chronalt::Fd;
 
 namespace {
-
-[[noreturn]] void throwErrno(const std::string& what) {
-  throw std::system_error(errno, std::generic_category(), what);
-}
 
 // Creates `folder` and its missing parents with mode 0755, whatever the umask.
 void makeFolders(const fs::path& folder) {
@@ -226,29 +219,11 @@ std::vector<std::string> chronySourceAddresses(std::string_view csv) {
 }
 
 void writeFileAtomically(const std::string& path, const std::string& text) {
-  fs::path target(path);
-  makeReadableFolder(target.parent_path());
-  std::string temp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX"));
-  Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
-  if (fd.get() < 0) throwErrno("cannot create a file in " + target.parent_path().string());
-  int err = 0;
-  size_t done = 0;
-  while (err == 0 && done < text.size()) {
-    ssize_t n = ::write(fd.get(), text.data() + done, text.size() - done);
-    if (n < 0 && errno != EINTR) err = errno;
-    if (n > 0) done += static_cast<size_t>(n);
-  }
-  if (err == 0 && (::fchmod(fd.get(), 0644) != 0 || ::fsync(fd.get()) != 0)) err = errno;
-  if (err == 0 && ::close(fd.release()) != 0) err = errno;
-  if (err == 0 && ::rename(temp.c_str(), path.c_str()) != 0) err = errno;
-  if (err != 0) {
-    ::unlink(temp.c_str());
+  makeReadableFolder(fs::path(path).parent_path());
+  if (const int err = replaceFile(path, text, 0644); err != 0) {
     errno = err;
     throwErrno("cannot write " + path);
   }
-  // The rename itself must reach the disk.
-  Fd dir(::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() >= 0) ::fsync(dir.get());
 }
 
 }  // namespace chronalt::timesvc

@@ -443,15 +443,6 @@ std::optional<TimeService> findTimeService(int& status) {
 
 }  // namespace
 
-std::optional<Verb> parseVerb(std::string_view text) {
-  if (text == "stop") return Verb::Stop;
-  if (text == "unregister") return Verb::Unregister;
-  if (text == "register") return Verb::Register;
-  if (text == "start") return Verb::Start;
-  if (text == "resync") return Verb::Resync;
-  return std::nullopt;
-}
-
 int runVerb(Verb verb) {
   int status = 0;
   std::optional<TimeService> service = findTimeService(status);

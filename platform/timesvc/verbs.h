@@ -35,12 +35,11 @@
 // CHRONALT_HIVE_DIR (the registry hive folder), PATH (where the tools are
 // found).
 
-#include <optional>
-#include <string_view>
+#include "servicefacts.h"
 
 namespace chronalt::timesvc {
 
-enum class Verb { Stop, Unregister, Register, Start, Resync };
+using shared::Verb;
 
 constexpr int kExitWriteFailed = 1;       // the configuration could not be written or removed
 constexpr int kExitUsage = 2;             // no verb, or an unknown one
@@ -55,7 +54,6 @@ constexpr int kExitToolMissing = 127;
 constexpr int kSyncWaitSeconds = 15;
 constexpr int kSyncProgressSeconds = 3;
 
-std::optional<Verb> parseVerb(std::string_view text);
 int runVerb(Verb verb);
 
 }  // namespace chronalt::timesvc

@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
+#include "fileio.h"
 #include "registry.h"
 #include "uniquefd.h"
 
@@ -40,40 +42,13 @@ void makeFolders(const std::string& folder) {
   if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) fail("hive folder " + folder, errno);
 }
 
-bool writeAll(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-void replaceFile(const std::string& path, const std::string& content, const struct stat* old) {
-  const std::string folder = folderOf(path);
-  std::string temp = path + ".tmp-XXXXXX";
-  Fd fd(mkostemp(temp.data(), O_CLOEXEC));
-  if (fd.get() < 0) fail("hive " + path, errno);
+void writeHive(const std::string& path, const std::string& content, const struct stat* old) {
   // The new file keeps the old one's permissions and, where we may, its
   // owner; a writer that may not give a file away becomes its owner.
   const mode_t mode = old ? (old->st_mode & 07777) : 0644;
-  int err = 0;
-  if (old && fchown(fd.get(), old->st_uid, old->st_gid) != 0 && geteuid() == 0) err = errno;
-  errno = 0;
-  if (err == 0 &&
-      (fchmod(fd.get(), mode) != 0 || !writeAll(fd.get(), content) || fsync(fd.get()) != 0))
-    err = errno ? errno : EIO;
-  if (err == 0 && close(fd.release()) != 0) err = errno;
-  if (err == 0 && rename(temp.c_str(), path.c_str()) != 0) err = errno;
-  if (err != 0) {
-    unlink(temp.c_str());
-    fail("hive " + path, err);
-  }
-  // The rename itself must reach the disk.
-  Fd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() >= 0) fsync(dir.get());
+  std::optional<FileOwner> owner;
+  if (old) owner = FileOwner{old->st_uid, old->st_gid};
+  if (const int err = replaceFile(path, content, mode, owner); err != 0) fail("hive " + path, err);
 }
 
 }  // namespace
@@ -103,12 +78,8 @@ ReadStatus readHiveFile(const std::string& path, std::string& content) {
 }
 
 bool hiveFileWritable(const std::string& path) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    close(fd);
-  } else if (errno != ENOENT) {
-    return false;
-  }
+  const Fd probe(open(path.c_str(), O_WRONLY | O_CLOEXEC));
+  if (probe.get() < 0 && errno != ENOENT) return false;
   std::string folder = folderOf(path);
   // A folder still to be made needs the first one that exists to be writable.
   while (access(folder.c_str(), F_OK) != 0 && folder != "/") folder = folderOf(folder);
@@ -135,7 +106,7 @@ void changeHiveFile(const std::string& path, const std::function<bool(HiveText&)
   if (readHiveFile(path, content) == ReadStatus::Failed) fail("hive " + path, EIO);
   HiveText hive = HiveText::parse(content);
   if (!change(hive)) return;
-  replaceFile(path, hive.serialize(), exists ? &old : nullptr);
+  writeHive(path, hive.serialize(), exists ? &old : nullptr);
 }
 
 }  // namespace chronalt::registry

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <utility>
 
+#include "commandline.h"
 #include "sysutils.h"
 #include "wintime.h"
 
@@ -120,27 +121,6 @@ std::vector<std::vector<std::string>> dateTimeSettingsCandidates(const std::stri
   return order;
 }
 
-std::vector<std::string> splitCommandLine(const std::string& commandLine) {
-  std::vector<std::string> words;
-  std::string word;
-  bool inWord = false;
-  bool quoted = false;
-  for (char c : commandLine) {
-    if (c == '"') {
-      quoted = !quoted;
-      inWord = true;
-    } else if ((c == ' ' || c == '\t') && !quoted) {
-      if (inWord) words.push_back(std::exchange(word, {}));
-      inWord = false;
-    } else {
-      word += c;
-      inWord = true;
-    }
-  }
-  if (inWord) words.push_back(word);
-  return words;
-}
-
 std::string findProgram(const std::string& program) {
   if (program.empty()) return {};
   if (program.find('/') != std::string::npos) return isExecutableFile(program) ? program : "";
@@ -205,7 +185,8 @@ void RaiseLastOSError() {
 }
 
 uint32_t WinExec(const char* lpCmdLine, uint32_t) {
-  const std::vector<std::string> words = splitCommandLine(lpCmdLine != nullptr ? lpCmdLine : "");
+  const std::vector<std::string> words =
+      chronalt::commandline::splitCommandLine(lpCmdLine != nullptr ? lpCmdLine : "");
   if (words.empty()) return kErrorFileNotFound;
   std::vector<std::vector<std::string>> attempts;
   if (namesDateTimeApplet(words)) {

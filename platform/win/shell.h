@@ -8,11 +8,7 @@
 #include <string>
 #include <vector>
 
-using HMODULE = void*;
-using HANDLE = void*;
-using HWND = void*;
-using BOOL = int;
-using FARPROC = void (*)();
+#include "wintypes.h"
 
 constexpr int SW_SHOWNORMAL = 1;
 
@@ -48,9 +44,6 @@ namespace chronalt::shell {
 // tried for the desktops named in XDG_CURRENT_DESKTOP (a colon-separated
 // list); the first whose program is on PATH is started.
 std::vector<std::vector<std::string>> dateTimeSettingsCandidates(const std::string& desktops);
-
-// The words of a command line, split at blanks outside double quotes.
-std::vector<std::string> splitCommandLine(const std::string& commandLine);
 
 // The full path of a program found on PATH (or as given when it holds a
 // slash and is executable); empty when there is none.

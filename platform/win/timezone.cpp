@@ -9,10 +9,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "civildays.h"
 #include "tzif.h"
+#include "uniquefd.h"
 
 namespace chronalt::tz {
 
@@ -34,24 +36,22 @@ std::string localTimePath = kDefaultLocalTime;
 enum class FileStatus { Read, Missing, Failed };
 
 FileStatus readSmallFile(const std::string& path, std::vector<unsigned char>& out) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? FileStatus::Missing : FileStatus::Failed;
+  const Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0)
+    return errno == ENOENT || errno == ENOTDIR ? FileStatus::Missing : FileStatus::Failed;
   struct stat st {};
-  FileStatus status = FileStatus::Failed;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxZoneFileSize) {
-    out.resize(static_cast<size_t>(st.st_size));
-    size_t done = 0;
-    while (done < out.size()) {
-      const ssize_t n = read(fd, out.data() + done, out.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    out.resize(done);
-    status = FileStatus::Read;
+  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxZoneFileSize)
+    return FileStatus::Failed;
+  out.resize(static_cast<size_t>(st.st_size));
+  size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t n = read(fd.get(), out.data() + done, out.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
   }
-  close(fd);
-  return status;
+  out.resize(done);
+  return FileStatus::Read;
 }
 
 TimeZoneData utc() {
@@ -78,9 +78,9 @@ std::optional<std::string> zoneFilePath(std::string_view name) {
 
 }  // namespace
 
-void setLocalTimePath(const std::string& path) {
+std::string setLocalTimePath(const std::string& path) {
   std::lock_guard lock(localTimeMutex);
-  localTimePath = path.empty() ? kDefaultLocalTime : path;
+  return std::exchange(localTimePath, path.empty() ? kDefaultLocalTime : path);
 }
 
 std::optional<TimeZoneData> processTimeZone() {

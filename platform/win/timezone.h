@@ -18,8 +18,8 @@ namespace chronalt::tz {
 std::optional<TimeZoneData> processTimeZone();
 
 // Test seam: the system's zone file read when TZ is not set (empty restores
-// /etc/localtime).
-void setLocalTimePath(const std::string& path);
+// /etc/localtime); returns the path it replaces.
+std::string setLocalTimePath(const std::string& path);
 
 // Fills the Windows record for a zone at the given UTC moment and returns
 // TIME_ZONE_ID_UNKNOWN (no change of offset in the local year of the

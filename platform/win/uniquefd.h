@@ -22,6 +22,11 @@ class Fd {
     return *this;
   }
   int get() const { return fd_; }
+  // Closes what it owns and owns `fd` instead.
+  void reset(int fd = -1) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
   int release() {
     const int fd = fd_;
     fd_ = -1;

@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <ctime>
+#include <optional>
 
 #include "civildays.h"
+#include "clocksetter.h"
 #include "timezone.h"
 
 namespace {
@@ -58,8 +60,13 @@ bool SetSystemTime(const SYSTEMTIME* lpSystemTime) {
   timespec ts{};
   ts.tv_sec = static_cast<time_t>(days * 86400 + st.wHour * 3600 + st.wMinute * 60 + st.wSecond);
   ts.tv_nsec = static_cast<long>(st.wMilliseconds) * 1'000'000;
-  if (clock_settime(CLOCK_REALTIME, &ts) != 0) {
-    lastError = static_cast<uint32_t>(errno);
+  // Without the right to set the clock, a connected privileged helper sets it.
+  std::optional<int> error;
+  const chronalt::win::PrivilegedClockSetter helper = chronalt::win::privilegedClockSetter();
+  if (helper && !chronalt::win::mayChangeClock()) error = helper(ts);
+  if (!error) error = clock_settime(CLOCK_REALTIME, &ts) == 0 ? 0 : errno;
+  if (*error != 0) {
+    lastError = static_cast<uint32_t>(*error);
     return false;
   }
   return true;

@@ -37,8 +37,10 @@ uint32_t GetTimeZoneInformation(TIME_ZONE_INFORMATION* lpTimeZoneInformation);
 
 // The current UTC, to the millisecond.
 void GetSystemTime(SYSTEMTIME* lpSystemTime);
-// Sets the system clock (clock_settime on CLOCK_REALTIME). On failure returns
-// false and leaves the errno as the thread's last error.
+// Sets the system clock (clock_settime on CLOCK_REALTIME; without the right
+// to, through the privileged clock setter of clocksetter.h when one is
+// installed). On failure returns false and leaves the errno as the thread's
+// last error.
 bool SetSystemTime(const SYSTEMTIME* lpSystemTime);
 // The calling thread's last error number (errno) from the functions above.
 uint32_t GetLastError();

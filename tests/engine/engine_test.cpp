@@ -52,6 +52,7 @@ struct SinkLog {
   };
   std::vector<Event> events;
   int32_t answer = 0;  // what the sink answers to event 1
+  std::function<void()> onEvent;  // runs after each event is logged
 
   static int32_t Sink(void* user, int32_t id, int32_t count, void** params, int32_t* lengths) {
     auto* log = static_cast<SinkLog*>(user);
@@ -65,6 +66,7 @@ struct SinkLog {
       }
     }
     log->events.push_back(e);
+    if (log->onEvent) log->onEvent();
     return id == NETCLOCKENGINE_EVENT_ERROR ? log->answer : 0;
   }
 };
@@ -651,6 +653,36 @@ TEST_F(EngineTest, TimeoutZeroWaitsWithoutLimit) {
   engine.set(kTimeout, 0);
   EXPECT_EQ(engine.getTime(), 0) << engine.lastError();
   EXPECT_EQ(engine.text(kServerTime), "01/01/2024 00:00:00 GMT");
+}
+
+TEST_F(EngineTest, AStreamOfDatagramsToDropDoesNotHoldTheThread) {
+  engine.useServer("127.0.0.1", server.port(), 1);
+  engine.configure("TimeoutInMilliseconds=1");
+  engine.set(kTimeout, 5'000);
+  constexpr size_t kStrays = 200;  // few enough for the socket's buffer
+  server.respondWith([](const Bytes& request) {
+    Bytes stray = sntpReply(request, k2024, 0);
+    stray[0] = 0x1B;  // mode 3: not the reply
+    std::vector<Datagram> all(kStrays, Datagram{stray});
+    all.push_back({sntpReply(request, k2024, 0)});
+    return all;
+  });
+  // The thread is busy while they all arrive, so they wait in the socket
+  // together; a message posted as the first is dropped is then served while
+  // the strays are still being read, not after all of them.
+  TestWindow busy;
+  busy.onRun([] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
+  server.onRequest([&] { busy.post(); });
+  TestWindow window;
+  size_t droppedWhenServed = 0;
+  window.onRun([&] { droppedWhenServed = sink.events.size(); });
+  sink.onEvent = [&] {
+    if (sink.events.size() == 1) window.post();
+  };
+  EXPECT_EQ(engine.getTime(), 0) << engine.lastError();
+  EXPECT_EQ(window.runs(), 1);
+  EXPECT_LT(droppedWhenServed, kStrays);
+  EXPECT_EQ(sink.events.size(), kStrays);
 }
 
 TEST_F(EngineTest, MessagesOfOtherLoopsToTheHiddenWindow) {

@@ -12,15 +12,14 @@
 #include <thread>
 
 #include "MakerPages.h"
+#include "commandline.h"
 #include "scoped_env.h"
+#include "scoped_seam.h"
 #include "shell.h"
 #include "window_fixture.h"
 
 namespace chronalt::test {
 namespace {
-
-using chronalt::shell::AddressOpener;
-using chronalt::shell::ProcessStarter;
 
 class LaunchTest : public WindowTest {
  protected:
@@ -28,22 +27,8 @@ class LaunchTest : public WindowTest {
     WindowTest::SetUp();
     ASSERT_TRUE(bin_.isValid());
     setenv("PATH", bin_.path().toLocal8Bit().constData(), 1);
-    previousOpener_ = shell::setAddressOpener([this](const std::string& address) {
-      opened.push_back(address);
-      return openerWorks;
-    });
-    previousStarter_ = shell::setProcessStarter([this](const std::vector<std::string>& argv) {
-      started.push_back(argv);
-      return true;
-    });
     createForm();
     form->show();
-  }
-
-  void TearDown() override {
-    shell::setAddressOpener(previousOpener_);
-    shell::setProcessStarter(previousStarter_);
-    WindowTest::TearDown();
   }
 
   // A program on the test's PATH; it writes its arguments to `marker`.
@@ -64,8 +49,14 @@ class LaunchTest : public WindowTest {
   QTemporaryDir bin_;
   ScopedEnv pathVariable_{"PATH"};
   ScopedEnv desktopVariable_{"XDG_CURRENT_DESKTOP"};
-  AddressOpener previousOpener_;
-  ProcessStarter previousStarter_;
+  ScopedSeam opener_{shell::setAddressOpener, [this](const std::string& address) {
+                       opened.push_back(address);
+                       return openerWorks;
+                     }};
+  ScopedSeam starter_{shell::setProcessStarter, [this](const std::vector<std::string>& argv) {
+                        started.push_back(argv);
+                        return true;
+                      }};
 };
 
 void press(QWidget* target, Qt::MouseButton button, Qt::KeyboardModifiers keys = {}) {
@@ -203,7 +194,7 @@ TEST_F(LaunchTest, ChangeReallyStartsTheProgramDetached) {
 }
 
 TEST(ShellStandIns, CommandLinesSplitWithoutAShell) {
-  using shell::splitCommandLine;
+  using commandline::splitCommandLine;
   EXPECT_EQ(
       splitCommandLine("rundll32.exe shell32.dll,Control_RunDLL Timedate.cpl"),
       (std::vector<std::string>{"rundll32.exe", "shell32.dll,Control_RunDLL", "Timedate.cpl"}));
@@ -240,14 +231,15 @@ TEST(ShellStandIns, BitnessTestStandIns) {
 
 TEST(ShellStandIns, OtherCommandLinesRunAsGivenAndMissingProgramsFail) {
   std::vector<std::vector<std::string>> seen;
-  auto previous = shell::setProcessStarter([&](const std::vector<std::string>& argv) {
-    seen.push_back(argv);
-    return true;
-  });
-  EXPECT_GT(WinExec("/bin/true --flag \"two words\"", SW_SHOWNORMAL), 31u);
-  EXPECT_EQ(WinExec("no-such-program-here.invalid", SW_SHOWNORMAL), 2u);
-  EXPECT_EQ(WinExec("", SW_SHOWNORMAL), 2u);
-  shell::setProcessStarter(previous);
+  {
+    ScopedSeam starter(shell::setProcessStarter, [&](const std::vector<std::string>& argv) {
+      seen.push_back(argv);
+      return true;
+    });
+    EXPECT_GT(WinExec("/bin/true --flag \"two words\"", SW_SHOWNORMAL), 31u);
+    EXPECT_EQ(WinExec("no-such-program-here.invalid", SW_SHOWNORMAL), 2u);
+    EXPECT_EQ(WinExec("", SW_SHOWNORMAL), 2u);
+  }
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0], (std::vector<std::string>{"/bin/true", "--flag", "two words"}));
 }

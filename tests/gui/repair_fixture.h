@@ -11,17 +11,15 @@
 #include <vector>
 
 #include "RepairSteps.h"
+#include "scoped_seam.h"
 #include "sound.h"
 
 namespace chronalt::test {
 
 class ScriptedHelper {
  public:
-  // The script lives in `dir`, which must exist.
+  // The script lives in `dir`, which must exist by the first write.
   explicit ScriptedHelper(std::string dir) : path_(std::move(dir) + "/chronalt-timesvc") {}
-  ~ScriptedHelper() { app::setTimeServiceHelper({}); }
-  ScriptedHelper(const ScriptedHelper&) = delete;
-  ScriptedHelper& operator=(const ScriptedHelper&) = delete;
 
   // The steps run a shell script with this body from now on; its path.
   std::string write(const std::string& body) const {
@@ -33,23 +31,18 @@ class ScriptedHelper {
 
  private:
   std::string path_;
+  ScopedSeam helper_{app::setTimeServiceHelper, path_};
 };
 
 class RecordedSound {
  public:
-  RecordedSound()
-      : previous_(sound::setPlayer([this](const std::string& file) {
-          played.push_back(file);
-          return 1;
-        })) {}
-  ~RecordedSound() { sound::setPlayer(previous_); }
-  RecordedSound(const RecordedSound&) = delete;
-  RecordedSound& operator=(const RecordedSound&) = delete;
-
   std::vector<std::string> played;
 
  private:
-  sound::Player previous_;
+  ScopedSeam player_{sound::setPlayer, [this](const std::string& file) {
+                       played.push_back(file);
+                       return 1;
+                     }};
 };
 
 }  // namespace chronalt::test

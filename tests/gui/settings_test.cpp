@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "scoped_seam.h"
 #include "winTZinfo.h"
 #include "window_fixture.h"
 
@@ -14,14 +15,7 @@ TDateTime midJune2024() { return EncodeDate(2024, 6, 15) + EncodeTime(12, 0, 0, 
 
 class SettingsPageTest : public WindowTest {
  protected:
-  void SetUp() override {
-    WindowTest::SetUp();
-    rtl::setNowSource(midJune2024);
-  }
-  void TearDown() override {
-    rtl::setNowSource(nullptr);
-    WindowTest::TearDown();
-  }
+  ScopedSeam now_{rtl::setNowSource, &midJune2024};
 
   // A zone name that cannot be read: the query fails and leaves the record
   // as the test put it.
@@ -162,12 +156,14 @@ TEST(ErrorBoxText, FullStopOnlyAfterCharactersSortingAfterIt) {
 
 TEST(ErrorBoxGuard, EscapingErrorsEndInTheBoxWithTheApplicationTitle) {
   std::vector<forms::MessageBoxRequest> seen;
-  auto previous = forms::setMessagePresenter(
-      [&](const forms::MessageBoxRequest& request) { seen.push_back(request); });
-  forms::guarded([] { throw EConvertError("Invalid argument to time encode"); });
-  forms::guarded([] { throw 42; });
-  forms::guarded([] {});
-  forms::setMessagePresenter(previous);
+  {
+    ScopedSeam presenter(forms::setMessagePresenter, [&](const forms::MessageBoxRequest& request) {
+      seen.push_back(request);
+    });
+    forms::guarded([] { throw EConvertError("Invalid argument to time encode"); });
+    forms::guarded([] { throw 42; });
+    forms::guarded([] {});
+  }
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].text, "Invalid argument to time encode.");
   EXPECT_EQ(seen[0].caption, "gui_test");

@@ -12,6 +12,7 @@
 #include "designfont.h"
 #include "private_localtime.h"
 #include "scoped_env.h"
+#include "scoped_seam.h"
 #include "screencursor.h"
 #include "window_fixture.h"
 
@@ -129,9 +130,10 @@ TEST_F(WindowTest, LocalClockShowsTheDateAloneAtExactlyMidnight) {
   for (const Case& c : cases) {
     static TDateTime fixed;
     fixed = c.local;
-    rtl::setNowSource([] { return fixed; });
-    form->Timer1Timer(nullptr);
-    rtl::setNowSource(nullptr);
+    {
+      ScopedSeam now(rtl::setNowSource, [] { return fixed; });
+      form->Timer1Timer(nullptr);
+    }
     EXPECT_EQ(text("lblLocal"), c.shown);
   }
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Usage: deb_install_test.sh BUILD_DIR PKGLIBDIR BINDIR  (the installed folders)
+# Usage: deb_install_test.sh BUILD_DIR PKGLIBDIR BINDIR  (the package's folders)
 # Packs the build, checks the package's dependencies resolve, unpacks it into a
 # scratch root, checks the installed files, and starts the installed program
 # on a private X server to see its window.
@@ -33,18 +33,29 @@ apt-get install --simulate -qq "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.
 
 dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qx './postrm' || fail "no postrm"
 
+# Debian's own checks: no error and no warning. Root runs it as well; the
+# notice about that is not a finding.
+lintian --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || true
+grep -v '^running with root privileges' "$work/lintian.log" | grep -E '^[EW]: ' && fail "lintian"
+
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 expected=(
   "$bindir/chronalt"
   "$libdir/chronalt"
   "$libdir/chronalt-timesvc"
+  "$libdir/chronalt-privileged"
   "$libdir/libnetclockengine.so"
   "$libdir/libchronalt_msgqueue.so"
+  "$libdir/libchronalt_clocksetter.so"
   usr/share/applications/local.chronalt.Chronalt.desktop
   usr/share/metainfo/local.chronalt.Chronalt.metainfo.xml
   usr/share/polkit-1/actions/local.chronalt.Chronalt.policy
   usr/share/icons/hicolor/scalable/apps/chronalt.svg
+  usr/share/doc/chronalt/copyright
+  usr/share/doc/chronalt/changelog.gz
+  usr/share/man/man1/chronalt.1.gz
+  usr/share/man/man8/chronalt-timesvc.8.gz
 )
 for size in 16 32 48 64 72 96 128; do
   expected+=("usr/share/icons/hicolor/${size}x${size}/apps/chronalt.png")
@@ -55,10 +66,29 @@ done
 for size in 16 128; do
   file "$root/usr/share/icons/hicolor/${size}x${size}/apps/chronalt.png" | grep -q "$size x $size" || fail "icon size $size"
 done
-grep -q "exec.path\">/$libdir/chronalt<" "$root/usr/share/polkit-1/actions/local.chronalt.Chronalt.policy" \
-  || fail "the polkit action names another program"
+# The action is the helper's alone: pkexec runs nothing else under it.
+policy=$root/usr/share/polkit-1/actions/local.chronalt.Chronalt.policy
+grep -q "exec.path\">/$libdir/chronalt-privileged<" "$policy" || fail "the polkit action names another program"
+[ "$(grep -c '<action ' "$policy")" = 1 ] || fail "more than the helper's action"
+grep -q "<allow_active>auth_admin_keep</allow_active>" "$policy" || fail "the password is not kept for the session"
+grep -q "allow_gui" "$policy" && fail "the helper needs no display"
+# The launcher starts the window as the user, without elevation.
+grep -qx "exec '/$libdir/chronalt' \"\$@\"" "$root/$bindir/chronalt" || fail "the launcher starts another program"
+grep -q '^[^#]*pkexec' "$root/$bindir/chronalt" && fail "the launcher elevates the window"
+# Installed under another prefix, the action still goes where polkit reads.
+DESTDIR=$work/staged cmake --install "$build" --prefix /usr/local >"$work/install.log" 2>&1 \
+  || { cat "$work/install.log"; fail "cmake --install"; }
+[ -e "$work/staged$(pkg-config --variable=policydir polkit-gobject-1)/local.chronalt.Chronalt.policy" ] \
+  || fail "the polkit action is not where the system's polkit reads actions"
+[ -e "$work/staged/usr/local/bin/chronalt" ] || fail "the prefix was not used"
+# and the launcher and the action name the program where that install put it.
+local_libdir=usr/local/${libdir#usr/}
+grep -qx "exec '/$local_libdir/chronalt' \"\$@\"" "$work/staged/usr/local/bin/chronalt" \
+  || fail "the local install's launcher starts another program"
+grep -q "exec.path\">/$local_libdir/chronalt-privileged<" \
+  "$work/staged$(pkg-config --variable=policydir polkit-gobject-1)/local.chronalt.Chronalt.policy" \
+  || fail "the local install's action names another program"
 # Nothing of the build tree may be baked into the installed files' run paths.
-grep -q "prog='/$libdir/chronalt'" "$root/$bindir/chronalt" || fail "the launcher starts another program"
 if readelf -d "$root/$libdir/chronalt" | grep -E 'R(UN)?PATH' | grep -q "$build"; then
   fail "build folder in the run path"
 fi

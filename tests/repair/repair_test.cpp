@@ -111,7 +111,9 @@ TEST_F(RepairTest, EachStepEmptiesTheMemoAndRunsItsCommandLine) {
     SCOPED_TRACE(row.button);
     form->Memo2->setPlainText(QStringLiteral("left from before"));
     button(row.button)->click();
-    EXPECT_EQ(memo(), QStringLiteral("verb %1\n1 argument\non stderr\n").arg(row.verb));
+    const std::string_view verb = shared::verbWord(row.verb);
+    EXPECT_EQ(memo(), QStringLiteral("verb %1\n1 argument\non stderr\n")
+                          .arg(QString::fromLatin1(verb.data(), verb.size())));
     expectIdleCursor();
   }
   EXPECT_TRUE(boxes.empty());
@@ -310,7 +312,8 @@ TEST(RepairCommandLines, ProgramPathSurvivesTheConsoleCommandsSplitting) {
     app::setTimeServiceHelper(helper);
     for (const app::RepairStepRow& row : kRepairSteps) {
       const std::string line = repairCommandLine(row.step);
-      EXPECT_EQ(console::splitCommandLine(line), (std::vector<std::string>{helper, row.verb}))
+      EXPECT_EQ(commandline::splitCommandLine(line),
+                (std::vector<std::string>{helper, std::string(shared::verbWord(row.verb))}))
           << line;
     }
   }

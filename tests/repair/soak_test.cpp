@@ -87,7 +87,7 @@ class SoakTest : public WindowTest {
         app::kRepairSteps[static_cast<size_t>(i) % std::size(app::kRepairSteps)];
     control<QPushButton>(row.button)->click();
     ASSERT_EQ(form->Memo2->toPlainText().toStdString(),
-              std::string("step ") + row.verb + "\non stderr\ndone\n")
+              "step " + std::string(shared::verbWord(row.verb)) + "\non stderr\ndone\n")
         << "step " << i;
   }
 

@@ -18,6 +18,7 @@
 
 #include "fileutils.h"
 #include "scoped_env.h"
+#include "scoped_seam.h"
 #include "windowsdir.h"
 
 namespace {
@@ -130,17 +131,13 @@ TEST(ExtractFileDir, FolderPartOfAName) {
 
 class Playing : public testing::Test {
  protected:
-  void SetUp() override {
-    previous_ = chronalt::sound::setPlayer([this](const std::string& file) {
-      asked.push_back(file);
-      return 1;
-    });
-  }
-  void TearDown() override { chronalt::sound::setPlayer(previous_); }
   std::vector<std::string> asked;
 
  private:
-  chronalt::sound::Player previous_;
+  chronalt::test::ScopedSeam player_{chronalt::sound::setPlayer, [this](const std::string& file) {
+                                       asked.push_back(file);
+                                       return 1;
+                                     }};
 };
 
 TEST_F(Playing, HandsTheFileToThePlayer) {

@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 namespace {
@@ -22,6 +24,13 @@ extern "C" int clock_settime(clockid_t clock, const timespec* value) {
     return -1;
   }
   last = *value;
+  // Another process's test reads what a helper program was asked to set.
+  if (const char* record = std::getenv("CHRONALT_FAKE_CLOCK_RECORD")) {
+    if (FILE* file = std::fopen(record, "a")) {
+      std::fprintf(file, "%lld %ld\n", static_cast<long long>(value->tv_sec), value->tv_nsec);
+      std::fclose(file);
+    }
+  }
   return 0;
 }
 

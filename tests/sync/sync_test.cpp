@@ -21,6 +21,7 @@
 #include "netclock.h"
 #include "qtmessagehost.h"
 #include "registry.h"
+#include "scoped_seam.h"
 #include "window_fixture.h"
 
 namespace chronalt::test {
@@ -37,22 +38,17 @@ TDateTime fixedNow() { return EncodeDate(2024, 1, 2) + EncodeTime(15, 4, 5, 0); 
 
 class SyncNowTest : public WindowTest {
  protected:
+  ScopedFakeClock fakeClock_;
+  ScopedSeam server_{netclock::setDefaultTimeServer, u"127.0.0.1"};
+  ScopedSeam now_{rtl::setNowSource, &fixedNow};
+
   void SetUp() override {
     WindowTest::SetUp();
     ASSERT_TRUE(fakeClockActive());
-    resetFakeClock();
-    netclock::setDefaultTimeServer(u"127.0.0.1");
-    rtl::setNowSource(&fixedNow);
     createForm();
     form->show();
     ASSERT_NE(form->NetClock1, nullptr);
     form->Memo1->setPlainText(QStringLiteral("earlier\noutcome\nlines"));
-  }
-
-  void TearDown() override {
-    rtl::setNowSource(nullptr);
-    netclock::setDefaultTimeServer(u"" CHRONALT_DEFAULT_TIME_SERVER);
-    WindowTest::TearDown();
   }
 
   // The component keeps everything but the server between clicks: the test

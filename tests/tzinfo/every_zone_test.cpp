@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "scoped_seam.h"
 #include "scoped_tz.h"
 #include "timezone.h"
 #include "winTZinfo.h"
@@ -140,10 +141,8 @@ TDateTime decodeYearNow = 0;
 // A record's change date as the page decodes it in the year.
 TDateTime decodedIn(int year, const SYSTEMTIME& rule) {
   decodeYearNow = EncodeDate(static_cast<uint16_t>(year), 7, 1);
-  chronalt::rtl::setNowSource([] { return decodeYearNow; });
-  const TDateTime date = DecodeTransitionDate(rule);
-  chronalt::rtl::setNowSource(nullptr);
-  return date;
+  const chronalt::test::ScopedSeam now(chronalt::rtl::setNowSource, [] { return decodeYearNow; });
+  return DecodeTransitionDate(rule);
 }
 
 std::string nameOf(const char16_t (&field)[32]) {

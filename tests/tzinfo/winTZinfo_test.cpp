@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "posixtz.h"
+#include "scoped_seam.h"
 #include "scoped_tz.h"
 
 namespace {
@@ -32,11 +33,8 @@ TDateTime fakeNow = 0;
 
 class Decode : public testing::Test {
  protected:
-  void SetUp() override {
-    chronalt::rtl::setNowSource([] { return fakeNow; });
-    setToday(2024, 6, 15);
-  }
-  void TearDown() override { chronalt::rtl::setNowSource(nullptr); }
+  chronalt::test::ScopedSeam now_{chronalt::rtl::setNowSource, [] { return fakeNow; }};
+  void SetUp() override { setToday(2024, 6, 15); }
   static void setToday(uint16_t year, uint16_t month, uint16_t day, double time = 0.5) {
     fakeNow = EncodeDate(year, month, day) + time;
   }
@@ -261,10 +259,13 @@ TEST_F(Record, DecodedDatesAreTheRealChanges) {
     ASSERT_NE(ReadTimeZoneInfo(), TIME_ZONE_ID_INVALID);
     for (uint16_t year = 2025; year <= 2035; ++year) {
       SCOPED_TRACE(testing::Message() << zone << " " << year);
-      chronalt::rtl::setNowSource([] { return fakeNow; });
       fakeNow = EncodeDate(year, 6, 15);
-      const double daylight = GetDaylightDate(), standard = GetStandardDate();
-      chronalt::rtl::setNowSource(nullptr);
+      double daylight, standard;
+      {
+        const chronalt::test::ScopedSeam now(chronalt::rtl::setNowSource, [] { return fakeNow; });
+        daylight = GetDaylightDate();
+        standard = GetStandardDate();
+      }
       auto offsetAt = [](double utcDays) {
         const auto t = static_cast<time_t>(std::llround((utcDays - 25569) * 86400));
         tm local{};

@@ -42,11 +42,8 @@ TEST(GetSystemTime, IsTheUtcClockToTheMillisecond) {
 
 class SetSystemTimeTest : public testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(chronalt::test::fakeClockActive());
-    chronalt::test::resetFakeClock();
-  }
-  void TearDown() override { chronalt::test::resetFakeClock(); }
+  void SetUp() override { ASSERT_TRUE(chronalt::test::fakeClockActive()); }
+  chronalt::test::ScopedFakeClock fakeClock_;
 };
 
 TEST_F(SetSystemTimeTest, SetsTheWholeTimeInUtc) {

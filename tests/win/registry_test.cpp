@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "hivetext.h"
+#include "scoped_env.h"
 #include "temp_folder.h"
 
 namespace {
@@ -37,7 +38,6 @@ void writeFile(const std::string& path, const std::string& text) {
 class Hive : public testing::Test {
  protected:
   void SetUp() override { useFolder(root_ + "/registry"); }
-  void TearDown() override { unsetenv("CHRONALT_HIVE_DIR"); }
   void useFolder(const std::string& dir) {
     dir_ = dir;
     setenv("CHRONALT_HIVE_DIR", dir_.c_str(), 1);
@@ -64,6 +64,7 @@ class Hive : public testing::Test {
     }
   }
 
+  chronalt::test::ScopedEnv hiveDir_{"CHRONALT_HIVE_DIR"};
   TempFolder temp_{"chronalt-hive"};
   const std::string root_ = temp_.path();
   std::string dir_;

@@ -15,6 +15,7 @@
 
 #include "civildays.h"
 #include "posixtz.h"
+#include "scoped_seam.h"
 #include "scoped_tz.h"
 #include "temp_folder.h"
 #include "tzif.h"
@@ -441,7 +442,8 @@ std::vector<unsigned char> fileBytes(const std::string& path) {
 
 class LocalTimeFile : public testing::Test {
  protected:
-  void TearDown() override { chronalt::tz::setLocalTimePath(""); }
+  // Each test names the zone file it reads; the next finds the system's.
+  chronalt::test::ScopedSeam path_{chronalt::tz::setLocalTimePath, std::string()};
   std::string write(const std::string& name, const std::vector<unsigned char>& bytes) {
     const std::string path = dir_ + "/" + name;
     std::ofstream(path, std::ios::binary)

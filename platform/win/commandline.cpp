@@ -1,6 +1,6 @@
 #include "commandline.h"
 
-namespace chronalt::console {
+namespace chronalt::commandline {
 
 namespace {
 
@@ -37,4 +37,4 @@ std::vector<std::string> splitCommandLine(std::string_view commandLine) {
   return args;
 }
 
-}  // namespace chronalt::console
+}  // namespace chronalt::commandline

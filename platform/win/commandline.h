@@ -1,6 +1,7 @@
 #pragma once
-// Splitting a command line into the argument vector of a child process that is
-// started without a shell.
+// The one grammar of the project's command lines: how a command line becomes
+// the argument vector of a child process started without a shell (a repair
+// step's console command, a launch of the desktop's settings).
 //
 // Rules:
 //  - Blanks (space, tab, CR, LF, VT, FF) outside double quotes separate
@@ -19,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-namespace chronalt::console {
+namespace chronalt::commandline {
 
 std::vector<std::string> splitCommandLine(std::string_view commandLine);
 
-}  // namespace chronalt::console
+}  // namespace chronalt::commandline

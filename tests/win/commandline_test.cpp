@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-using chronalt::console::splitCommandLine;
+using chronalt::commandline::splitCommandLine;
 using Args = std::vector<std::string>;
 
 struct SplitCase {

@@ -1,0 +1,31 @@
+#pragma once
+// Whole writes and atomic replacement of files, as every writer of the
+// project does them.
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace chronalt {
+
+// Writes every byte, going on after interruptions: false when the write
+// fails or the other end has gone (errno then says why).
+bool writeAll(int fd, std::string_view bytes);
+
+struct FileOwner {
+  uid_t uid;
+  gid_t gid;
+};
+
+// Replaces the file at `path` (or creates it) so that a reader sees the old
+// or the new file whole and a crash leaves one of them: a hidden temporary
+// file beside it is written, given `mode` and, where this process may give
+// files away, `owner` (only root must succeed), synced and renamed over the
+// file, and the folder is synced. 0, or the errno of the step that failed;
+// the temporary file is then gone and the file as it was.
+int replaceFile(const std::string& path, std::string_view content, mode_t mode,
+                const std::optional<FileOwner>& owner = std::nullopt);
+
+}  // namespace chronalt
