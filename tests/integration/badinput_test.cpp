@@ -170,16 +170,17 @@ const BadInputCase kCases[] = {
     {"DatagramFloodFromTheServersAddressDuringTheWait",
      [](BadInputTest&) { netclock::setDefaultTimeServer(u"127.0.0.1"); },
      [](BadInputTest& t) {
-       // Junk of every size from the server's own address and port, then a
-       // proper answer: what the engine makes of it is its own affair, the
-       // window shows one outcome.
+       // Junk of every size from the server's address (another port, so the
+       // wait drops it and goes on), then the answer from the server's port:
+       // whether the answer outlives the flood in the socket's buffer is the
+       // kernel's affair, the window shows one outcome.
        FakeTimeServer server;
        std::vector<Datagram> flood;
        const std::string junk = randomBytes(1400, 3);
        for (size_t i = 0; i < 20000; ++i) {
          const size_t size = i * 7919 % junk.size();
          const size_t from = i * 104729 % (junk.size() - size + 1);
-         flood.push_back({Bytes(junk.begin() + from, junk.begin() + from + size)});
+         flood.push_back({Bytes(junk.begin() + from, junk.begin() + from + size), true});
        }
        flood.push_back({timeReply(nowSince1900())});
        server.answerWith(std::move(flood));
