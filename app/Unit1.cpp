@@ -69,6 +69,9 @@ QPlainTextEdit* memo(QWidget* parent, const char* name, const QRect& bounds) {
   result->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   result->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   result->setTabChangesFocus(true);
+  // A view of output, not an editor's buffer: an undo history would keep a
+  // copy of every text the program put there.
+  result->setUndoRedoEnabled(false);
   return result;
 }
 

@@ -56,13 +56,19 @@ endfunction()
 
 # chronalt_test_internals(<test> <unit>...)
 # Gives a test (or fuzz target) of a unit's internals that unit's private
-# headers too.
+# headers too; a test fixture (an interface library) passes them on to the
+# tests that use it.
 function(chronalt_test_internals test)
+  get_target_property(type ${test} TYPE)
+  set(scope PRIVATE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    set(scope INTERFACE)
+  endif()
   foreach(unit IN LISTS ARGN)
     set(tree ${CHRONALT_HEADER_TREES}/${unit}/private)
     if(NOT IS_DIRECTORY ${tree})
       message(FATAL_ERROR "chronalt_test_internals(${test}): ${unit} has no private headers")
     endif()
-    target_include_directories(${test} PRIVATE ${tree})
+    target_include_directories(${test} ${scope} ${tree})
   endforeach()
 endfunction()

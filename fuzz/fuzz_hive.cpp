@@ -1,38 +1,43 @@
-// Hive files: whatever is read must be written back without loss, and what
-// was written must read back the same.
+// Hive files: a value set in any file reads back through the written text,
+// and a value read from it is written back without loss.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <string>
+#include <optional>
 #include <string_view>
 
 #include "platform/win/hivetext.h"
 
 namespace {
-constexpr std::string_view kKey = "System\\ControlSet001\\Services\\W32Time\\TimeProviders\\NTPClient";
+
+using chronalt::registry::HiveText;
+using chronalt::registry::HiveValue;
+
+constexpr std::string_view kKey =
+    "System\\ControlSet001\\Services\\W32Time\\TimeProviders\\NTPClient";
+constexpr uint32_t kSet = 0x93a80;
+
+bool same(const std::optional<HiveValue>& a, const std::optional<HiveValue>& b) {
+  if (a.has_value() != b.has_value()) return false;
+  return !a || (a->type == b->type && a->dword == b->dword && a->text == b->text);
 }
 
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using chronalt::registry::HiveText;
   const std::string_view content(reinterpret_cast<const char*>(data), size);
   HiveText hive = HiveText::parse(content);
-  const auto before = hive.value(kKey, "SpecialPollInterval");
-  const std::string text = hive.serialize();
+  // One value is set, the other must come back as it was; the file's length
+  // decides which is which, so each takes both parts.
+  const bool setPoll = size % 2 == 0;
+  const std::string_view set = setPoll ? "SpecialPollInterval" : "Other";
+  const std::string_view kept = setPoll ? "Other" : "SpecialPollInterval";
+  const std::optional<HiveValue> before = hive.value(kKey, kept);
+  hive.setDword(kKey, set, kSet);
 
-  // Reading the written text again gives the same value.
-  const auto again = HiveText::parse(text).value(kKey, "SpecialPollInterval");
-  if (before.has_value() != again.has_value()) std::abort();
-  if (before && (before->type != again->type || before->dword != again->dword ||
-                 before->text != again->text)) {
-    std::abort();
-  }
-
-  // A value set in any file reads back, and other values are untouched.
-  hive.setDword(kKey, "SpecialPollInterval", 0x93a80);
-  HiveText written = HiveText::parse(hive.serialize());
-  const auto set = written.value(kKey, "SpecialPollInterval");
-  if (!set || set->type != chronalt::registry::HiveValue::Type::Dword || set->dword != 0x93a80) {
-    std::abort();
-  }
+  const HiveText written = HiveText::parse(hive.serialize());
+  const std::optional<HiveValue> after = written.value(kKey, set);
+  if (!after || after->type != HiveValue::Type::Dword || after->dword != kSet) std::abort();
+  if (!same(before, written.value(kKey, kept))) std::abort();
   return 0;
 }

@@ -1,8 +1,18 @@
-// 100,000 lines of command output through TConsoleCommand, into a plain list
-// and into a plain-text edit through the window's own memo adapter, while a 1-ms timer
-// measures how late the UI thread serves it. Baselines in the same run: the
+// A repair step's output into the window's own memo: TForm1::RunCommand with
+// Memo2 on the shown Repair Service page, as a step button runs it, for
+//  - 100,000 service-tool lines,
+//  - 10 MB as one line with blanks and no line end,
+//  - 10 MB of 80-byte lines,
+// while a 1-ms timer measures how late the UI thread serves it, and with the
+// resident memory's peak growth over the run. Baselines in the same run: the
 // same output read straight from the pipe with no UI thread involved, and the
 // timer on an idle event loop.
+//
+// The output comes from this executable itself (--emit KIND), so the memo and
+// the baseline read exactly the same bytes.
+//
+//   cmake --preset release && cmake --build --preset release --target consolecommand_bench
+//   build/release/bin/consolecommand_bench
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -12,26 +22,105 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTextDocument>
 #include <algorithm>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/Unit1.h"
 #include "bench/support/latency_probe.h"
-#include "platform/consolecommand/consolecommand.h"
+#include "platform/consolecommand/consoleoutput.h"
 #include "platform/forms/memolines.h"
+#include "platform/win/sound.h"
 
 extern char** environ;
 
 namespace {
 
-constexpr int kLines = 100000;
-const std::string kCommand =
-    "seq -f \"output line %06g of the command, as long as a service tool's line\" 1 100000";
-
 using chronalt::bench::LatencyProbe;
 using chronalt::bench::percentile;
+
+constexpr size_t kTenMegabytes = 10 * 1000 * 1000;
+constexpr size_t kLineBytes = 80;  // line end included
+
+enum class Output { ServiceLines, OneLine, ShortLines };
+
+const char* emitName(Output output) {
+  switch (output) {
+    case Output::ServiceLines:
+      return "service-lines";
+    case Output::OneLine:
+      return "one-line";
+    case Output::ShortLines:
+      return "short-lines";
+  }
+  return "";
+}
+
+// How many lines the memo must hold afterwards.
+size_t expectedLines(Output output) {
+  switch (output) {
+    case Output::ServiceLines:
+      return 100000;
+    case Output::OneLine:
+      return 1;
+    case Output::ShortLines:
+      return kTenMegabytes / kLineBytes;
+  }
+  return 0;
+}
+
+// Writes the output to stdout, in the pieces a program's stdio writes.
+int writeOutput(const std::string& kind) {
+  std::string out;
+  if (kind == "service-lines") {
+    char line[96];
+    for (int i = 1; i <= 100000; ++i) {
+      std::snprintf(line, sizeof line,
+                    "output line %06d of the command, as long as a service tool's line\n", i);
+      out += line;
+    }
+  } else if (kind == "one-line") {
+    const std::string words = "lorem ipsum dolor sit amet, consectetur adipiscing elit ";
+    while (out.size() < kTenMegabytes) out += words;
+    out.resize(kTenMegabytes);
+  } else if (kind == "short-lines") {
+    const std::string text =
+        "a line of a chatty command, eighty bytes with its line end, blanks in between ";
+    for (size_t i = 0; i < kTenMegabytes / kLineBytes; ++i) {
+      out.append(text, 0, kLineBytes - 1);
+      out += '\n';
+    }
+  } else {
+    return 2;
+  }
+  for (size_t at = 0; at < out.size(); at += 4096)
+    std::fwrite(out.data() + at, 1, std::min<size_t>(4096, out.size() - at), stdout);
+  return 0;
+}
+
+std::string selfCommand(Output output) {
+  return "/proc/" + std::to_string(::getpid()) + "/exe --emit " + emitName(output);
+}
+
+long statusKb(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const size_t n = std::strlen(field);
+  while (std::getline(status, line))
+    if (line.compare(0, n, field) == 0) return std::strtol(line.c_str() + n + 1, nullptr, 10);
+  return 0;
+}
+
+// The peak resident memory counts from here on.
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 void reportLatency(benchmark::State& state, const std::vector<double>& samples) {
   state.counters["late_median_ms"] = percentile(samples, 0.5);
@@ -39,68 +128,99 @@ void reportLatency(benchmark::State& state, const std::vector<double>& samples) 
   state.counters["late_max_ms"] = percentile(samples, 1.0);
 }
 
-void runCommand(benchmark::State& state, chronalt::console::LineList& lines) {
+// The window as the program shows it, on the Repair Service page, with the
+// end-of-step sound muted and a private hive folder.
+class Window {
+ public:
+  Window() {
+    ::setenv("CHRONALT_HIVE_DIR", hive_.path().toLocal8Bit().constData(), 1);
+    chronalt::sound::setPlayer([](const std::string&) { return 1; });
+    form_ = std::make_unique<TForm1>();
+    form_->show();
+    form_->PageControl1->setCurrentWidget(form_->TabSheet3);
+    QApplication::processEvents();
+  }
+  TForm1& form() { return *form_; }
+
+ private:
+  QTemporaryDir hive_;
+  std::unique_ptr<TForm1> form_;
+};
+
+Window& window() {
+  static Window w;
+  return w;
+}
+
+void BM_StepIntoMemo2(benchmark::State& state, Output output) {
+  TForm1& form = window().form();
+  const std::string command = selfCommand(output);
   LatencyProbe probe;
+  double worstGrowthMb = 0;
   probe.start();
   for (auto _ : state) {
     state.PauseTiming();
-    lines.clear();
+    form.Memo2->clear();
+    QApplication::processEvents();
+    const long before = statusKb("VmRSS:");
+    resetPeak();
     state.ResumeTiming();
-    TConsoleCommand command;
-    command.CommandLine = kCommand;
-    command.OutputLines = &lines;
-    command.ExecuteAndWait();
-    if (lines.count() != kLines) state.SkipWithError("lines lost");
+    // As a step button does: the memo emptied, then the command run into it.
+    form.Memo2->clear();
+    form.RunCommand(form.Memo2, command);
+    state.PauseTiming();
+    worstGrowthMb =
+        std::max(worstGrowthMb, static_cast<double>(statusKb("VmHWM:") - before) / 1024);
+    chronalt::forms::MemoLines lines(*form.Memo2);
+    if (lines.count() != expectedLines(output)) state.SkipWithError("lines lost");
+    if (output == Output::OneLine && lines.at(0).size() != chronalt::console::kMaxLineBytes +
+                                                               sizeof chronalt::console::kCutMark -
+                                                               1)
+      state.SkipWithError("the long line is not cut at the cap");
+    state.ResumeTiming();
   }
   probe.stop();
-  state.SetItemsProcessed(state.iterations() * kLines);
+  state.counters["rss_growth_mb"] = worstGrowthMb;
+  state.counters["undo_steps"] = form.Memo2->document()->availableUndoSteps();
   reportLatency(state, probe.samples());
 }
 
-void BM_OutputIntoList(benchmark::State& state) {
-  chronalt::console::VectorLineList lines;
-  runCommand(state, lines);
-}
-
-void BM_OutputIntoPlainTextEdit(benchmark::State& state) {
-  QPlainTextEdit edit;
-  edit.setUndoRedoEnabled(false);
-  edit.resize(400, 300);
-  edit.show();
-  chronalt::forms::MemoLines lines(edit);
-  runCommand(state, lines);
-}
-
-// The floor: the same child, its output read and dropped by this thread.
-void BM_BaselineRawPipe(benchmark::State& state) {
+// The floor: the same output, read and dropped by this thread.
+void BM_BaselineRawPipe(benchmark::State& state, Output output) {
+  const std::string self = "/proc/" + std::to_string(::getpid()) + "/exe";
+  std::string flag = "--emit", kind = emitName(output);
+  double worstGrowthMb = 0;
   for (auto _ : state) {
+    const long before = statusKb("VmRSS:");
+    resetPeak();
     int fds[2];
     if (::pipe(fds) != 0) state.SkipWithError("pipe");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::string format = "output line %06g of the command, as long as a service tool's line";
-    std::string seq = "seq", f = "-f", one = "1", last = std::to_string(kLines);
-    char* argv[] = {seq.data(), f.data(), format.data(), one.data(), last.data(), nullptr};
+    std::string program = self;
+    char* argv[] = {program.data(), flag.data(), kind.data(), nullptr};
     pid_t pid = 0;
-    ::posix_spawnp(&pid, "seq", &actions, nullptr, argv, environ);
+    ::posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
-    char buffer[65536];
-    long lines = 0;
+    std::vector<char> buffer(65536);
+    size_t bytes = 0;
     ssize_t n;
-    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
-      lines += std::count(buffer, buffer + n, '\n');
+    while ((n = ::read(fds[0], buffer.data(), buffer.size())) > 0) bytes += static_cast<size_t>(n);
     ::close(fds[0]);
     ::waitpid(pid, nullptr, 0);
-    if (lines != kLines) state.SkipWithError("lines lost");
+    worstGrowthMb =
+        std::max(worstGrowthMb, static_cast<double>(statusKb("VmHWM:") - before) / 1024);
+    if (bytes == 0) state.SkipWithError("no output");
   }
-  state.SetItemsProcessed(state.iterations() * kLines);
+  state.counters["rss_growth_mb"] = worstGrowthMb;
 }
 
-// The timer on an event loop with nothing else to do, for as long as a run.
+// The timer on the window's event loop with nothing else to do.
 void BM_BaselineIdleLatency(benchmark::State& state) {
+  window();
   LatencyProbe probe;
   probe.start();
   for (auto _ : state) {
@@ -112,19 +232,33 @@ void BM_BaselineIdleLatency(benchmark::State& state) {
   reportLatency(state, probe.samples());
 }
 
-BENCHMARK(BM_BaselineIdleLatency)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_BaselineRawPipe)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_OutputIntoList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_OutputIntoPlainTextEdit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+// Each output read raw first, then into the memo.
+void registerBenchmarks() {
+  benchmark::RegisterBenchmark("BM_BaselineIdleLatency", BM_BaselineIdleLatency)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Iterations(3);
+  for (Output output : {Output::ServiceLines, Output::OneLine, Output::ShortLines}) {
+    const std::string name = std::string("/") + emitName(output);
+    for (auto* run : {benchmark::RegisterBenchmark(("BM_BaselineRawPipe" + name).c_str(),
+                                                   BM_BaselineRawPipe, output),
+                      benchmark::RegisterBenchmark(("BM_StepIntoMemo2" + name).c_str(),
+                                                   BM_StepIntoMemo2, output)}) {
+      run->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+    }
+  }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--emit") == 0) return writeOutput(argv[2]);
   if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   std::setlocale(LC_ALL, "");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  registerBenchmarks();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

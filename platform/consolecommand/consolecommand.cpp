@@ -6,21 +6,24 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
+#include <algorithm>
+#include <chrono>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/consolecommand/childprocess.h"
-#include "platform/consolecommand/lineassembler.h"
-#include "platform/consolecommand/localetext.h"
+#include "platform/consolecommand/consoleoutput.h"
 #include "platform/rtl/sysutils.h"
 
 namespace {
 
+using chronalt::console::ConsoleOutput;
 using chronalt::console::DeliveryApplier;
-using chronalt::console::LineAssembler;
 using chronalt::console::LineDelivery;
 using chronalt::console::LineList;
 using chronalt::console::OutputSource;
@@ -65,21 +68,26 @@ class Run {
       startFailed_ = true;
       return exitCode;
     }
-    LineAssembler assembler;
-    std::vector<LineDelivery> batch;
+    ConsoleOutput lines([this](const std::vector<LineDelivery>& batch) { deliver(batch); });
     std::string chunk;
-    // The last chunk, read once the command has ended, is delivered together
-    // with the line in progress that it leaves.
+    // A wait for output ends when a held-back line in progress is due.
     chronalt::console::ReadResult result;
-    while ((result = source_->read(chunk, std::nullopt)) != chronalt::console::ReadResult::Ended) {
-      if (result != chronalt::console::ReadResult::Output) continue;
-      assembler.feed(chunk, batch);
-      deliver(batch);
+    while ((result = source_->read(chunk, waitLimit(lines.dueIn()))) !=
+           chronalt::console::ReadResult::Ended) {
+      if (result == chronalt::console::ReadResult::Output) lines.feed(chunk);
+      lines.deliverDue();
     }
-    if (!chunk.empty()) assembler.feed(chunk, batch);
-    assembler.finish(batch);
-    deliver(batch);
+    lines.finish(chunk);
     return source_->finish();
+  }
+
+  // How long a read may wait, rounded up so that it never ends just before
+  // what it waits for is due; none: until output comes.
+  static std::optional<std::chrono::milliseconds> waitLimit(
+      std::optional<ConsoleOutput::Clock::duration> due) {
+    if (!due) return std::nullopt;
+    return std::max(std::chrono::milliseconds::zero(),
+                    std::chrono::ceil<std::chrono::milliseconds>(*due));
   }
 
   void endChild() {
@@ -91,14 +99,11 @@ class Run {
     }
   }
 
-  // Hands one chunk's deliveries to the calling thread and waits until they
+  // Hands a batch of deliveries to the calling thread and waits until they
   // have been applied.
-  void deliver(std::vector<LineDelivery>& batch) {
-    if (batch.empty()) return;
-    for (LineDelivery& d : batch) d.text = chronalt::console::decodeLocaleText(d.text);
+  void deliver(const std::vector<LineDelivery>& batch) {
     QMetaObject::invokeMethod(
         receiver_, [this, &batch] { apply(batch); }, Qt::BlockingQueuedConnection);
-    batch.clear();
   }
 
   // --- calling thread, inside its event processing ---

@@ -7,14 +7,17 @@
 // command line run as a child process (childprocess.h), or the source that
 // Source makes, such as a privileged helper's stream of the same command.
 //
-// One worker thread per run reads the source chunk by chunk, assembles lines
-// (lineassembler.h), decodes them from the locale's charset and hands each
-// chunk's deliveries over to the calling thread together, waiting until they
-// have been applied inside one beginUpdate/endUpdate of OutputLines (rules
-// in linelist.h). Once the command has ended, its last chunk is read and a
-// line in progress that was never completed is delivered once more. Then
-// OnTerminated is raised on the calling thread with the exit code (128 + the
-// signal number when the child was killed by a signal), and the run ends.
+// One worker thread per run reads the source chunk by chunk and feeds the
+// chunks to a ConsoleOutput (consoleoutput.h): lines assembled, cut at
+// kMaxLineBytes, decoded from the locale's charset, and handed over to the
+// calling thread in batches, the completed lines of a chunk at once and the
+// line in progress at most every kLineInProgressInterval. The worker waits
+// until each batch has been applied inside one beginUpdate/endUpdate of
+// OutputLines (rules in linelist.h). Once the command has ended, its last
+// chunk is read and a line in progress that was never completed is delivered
+// once more. Then OnTerminated is raised on the calling thread with the exit
+// code (128 + the signal number when the child was killed by a signal), and
+// the run ends.
 //
 // ExecuteAndWait keeps processing the calling thread's events while it waits,
 // so a second run may start and end inside the first one's wait. When the

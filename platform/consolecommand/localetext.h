@@ -7,9 +7,13 @@
 
 namespace chronalt::console {
 
+// Whether the text ends where its writer ended it, or was cut short by us.
+enum class TextEnd { Whole, Cut };
+
 // Never fails: a byte that does not start a valid character of the charset,
-// and a character cut off by the end of the text, become U+FFFD. Safe to call
-// from any thread.
-std::string decodeLocaleText(std::string_view bytes);
+// and a character cut off by the end of the text, become U+FFFD; where we cut
+// the text ourselves, a character cut off by its end is dropped instead. Safe
+// to call from any thread.
+std::string decodeLocaleText(std::string_view bytes, TextEnd end = TextEnd::Whole);
 
 }  // namespace chronalt::console

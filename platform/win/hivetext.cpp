@@ -113,6 +113,7 @@ HiveText HiveText::parse(std::string_view content) {
   HiveText hive;
   if (content.substr(0, 3) == "\xEF\xBB\xBF") content.remove_prefix(3);  // a UTF-8 mark
   std::vector<std::string_view> raw;
+  raw.reserve(static_cast<size_t>(std::count(content.begin(), content.end(), '\n')) + 1);
   for (size_t start = 0; start < content.size();) {
     const size_t end = content.find('\n', start);
     if (end == std::string_view::npos) {
@@ -123,6 +124,7 @@ HiveText HiveText::parse(std::string_view content) {
     start = end + 1;
   }
 
+  hive.lines_.reserve(raw.size());
   std::string section;
   for (size_t i = 0; i < raw.size(); ++i) {
     Line line;

@@ -9,7 +9,7 @@
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <clocale>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/consolecommand/consoleoutput.h"
 #include "platform/rtl/sysutils.h"
+#include "tests/consolecommand/locale_scope.h"
 
 using chronalt::console::VectorLineList;
 using Lines = std::vector<std::string>;
@@ -60,11 +62,7 @@ std::string sh(const std::string& script) { return "sh -c \"" + script + "\""; }
 
 class ConsoleCommandTest : public testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = std::setlocale(LC_CTYPE, nullptr);
-    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
-  }
-  void TearDown() override { std::setlocale(LC_CTYPE, saved_.c_str()); }
+  void SetUp() override { ASSERT_TRUE(utf8_.ok()); }
 
   // Runs a command into `list`, recording OnTerminated.
   uint32_t run(const std::string& commandLine) {
@@ -80,7 +78,9 @@ class ConsoleCommandTest : public testing::Test {
 
   RecordingList list;
   std::vector<uint32_t> terminatedCodes;
-  std::string saved_;
+
+ private:
+  chronalt::test::LocaleScope utf8_{"C.UTF-8"};
 };
 
 TEST_F(ConsoleCommandTest, LinesOfStdoutAndStderrInTheOrderWritten) {
@@ -103,6 +103,44 @@ TEST_F(ConsoleCommandTest, LineInProgressGrowsInPlace) {
   EXPECT_EQ(list.states[1], (Lines{"abcdef"}));
   EXPECT_EQ(list.adds, 2);
   for (const Lines& s : list.states) EXPECT_LE(s.size(), 2u);
+}
+
+// The last state of a line in progress arrives even when no more output
+// follows for a while: the child goes on only once the list shows it.
+TEST_F(ConsoleCommandTest, HeldBackLineInProgressArrivesWithoutMoreOutput) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string flag = dir.filePath("go").toStdString();
+  QTimer watcher;
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    if (list.lines() == Lines{"abcd"}) std::ofstream(flag).put('x');
+  });
+  watcher.start(5);
+  run(sh("printf ab; printf cd; i=0; while [ ! -e '" + flag +
+         "' ] && [ $i -lt 500 ]; do sleep 0.01; i=$((i+1)); done; echo; echo $i"));
+  ASSERT_EQ(list.count(), 2u);
+  EXPECT_EQ(list.at(0), "abcd");
+  EXPECT_LT(std::stoi(list.at(1)), 500) << "the list never showed the line's last state";
+}
+
+// A line in progress that changes with every write reaches the list at most
+// once per interval (plus the first and the last state).
+TEST_F(ConsoleCommandTest, FastGrowingLineInProgressIsPaced) {
+  const auto start = std::chrono::steady_clock::now();
+  run(sh("i=0; while [ $i -lt 3000 ]; do printf x; i=$((i+1)); done; echo"));
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(list.lines(), (Lines{std::string(3000, 'x')}));
+  EXPECT_LE(list.states.size(), 2u + elapsed / chronalt::console::kLineInProgressInterval);
+}
+
+TEST_F(ConsoleCommandTest, LongLineIsCutWithTheMarkAndTheNextIsWhole) {
+  run(sh("head -c 10000000 /dev/zero | tr '\\\\0' x; echo; echo next"));
+  EXPECT_EQ(list.lines(),
+            (Lines{std::string(chronalt::console::kMaxLineBytes, 'x') + chronalt::console::kCutMark,
+                   "next"}));
+  // Once cut the line no longer changes: its first state, at most one held
+  // back before the cut, and the batches of the two ends.
+  EXPECT_LE(list.states.size(), 4u);
 }
 
 TEST_F(ConsoleCommandTest, CrLfSplitAcrossWritesIsOneLineEnd) {

@@ -2,25 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
+#include <climits>
+#include <cwchar>
 #include <string>
 
+#include "tests/consolecommand/locale_scope.h"
+
 using chronalt::console::decodeLocaleText;
+using chronalt::console::TextEnd;
+using chronalt::test::LocaleScope;
 
 namespace {
-
-class LocaleScope {
- public:
-  explicit LocaleScope(const char* name) : saved_(std::setlocale(LC_CTYPE, nullptr)) {
-    ok_ = std::setlocale(LC_CTYPE, name) != nullptr;
-  }
-  ~LocaleScope() { std::setlocale(LC_CTYPE, saved_.c_str()); }
-  bool ok() const { return ok_; }
-
- private:
-  std::string saved_;
-  bool ok_ = false;
-};
 
 const std::string kReplacement = "\xEF\xBF\xBD";
 
@@ -39,6 +31,69 @@ TEST(DecodeLocaleText, Utf8LocaleKeepsValidTextAndReplacesInvalidBytes) {
   EXPECT_EQ(decodeLocaleText("\xED\xA0\x80x"), kReplacement + kReplacement + kReplacement + "x");
   EXPECT_EQ(decodeLocaleText("cut \xE2\x82"), "cut " + kReplacement + kReplacement);
   EXPECT_EQ(decodeLocaleText("\x80\x80"), kReplacement + kReplacement);
+}
+
+// Where we cut a text, a character cut in two is dropped; damage before the
+// cut is still shown.
+TEST(DecodeLocaleText, CutTextDropsTheCharacterCutInTwo) {
+  LocaleScope locale("C.UTF-8");
+  ASSERT_TRUE(locale.ok());
+  EXPECT_EQ(decodeLocaleText("cut \xE2\x82", TextEnd::Cut), "cut ");
+  EXPECT_EQ(decodeLocaleText("cut \xF0\x9F\x95", TextEnd::Cut), "cut ");
+  EXPECT_EQ(decodeLocaleText("a\xFF"
+                             "b\xC3",
+                             TextEnd::Cut),
+            "a" + kReplacement + "b");
+  EXPECT_EQ(decodeLocaleText("whole \xC3\xA9", TextEnd::Cut), "whole \xC3\xA9");
+}
+
+// The C library's reading of UTF-8, one character at a time: what the
+// decoder must agree with in a UTF-8 locale. Where the library reads a code
+// point beyond Unicode (F4 90 80 80 and up), each byte is taken as one that
+// starts no character, as Unicode asks.
+std::string referenceDecode(const std::string& bytes) {
+  std::string out;
+  std::mbstate_t state{};
+  for (size_t i = 0; i < bytes.size();) {
+    wchar_t wc = 0;
+    const size_t used = std::mbrtowc(&wc, bytes.data() + i, bytes.size() - i, &state);
+    if (used == static_cast<size_t>(-1) || used == static_cast<size_t>(-2) || wc > 0x10FFFF) {
+      out += kReplacement;
+      state = std::mbstate_t{};
+      ++i;
+      continue;
+    }
+    char buffer[MB_LEN_MAX];
+    std::mbstate_t back{};
+    out.append(buffer, std::wcrtomb(buffer, wc, &back));
+    i += used == 0 ? 1 : used;
+  }
+  return out;
+}
+
+TEST(DecodeLocaleText, Utf8AgreesWithTheCLibraryOnEveryShortSequence) {
+  LocaleScope locale("C.UTF-8");
+  ASSERT_TRUE(locale.ok());
+  auto check = [](const std::string& bytes) {
+    for (const std::string& text : {bytes, bytes + "x"}) {
+      ASSERT_EQ(decodeLocaleText(text), referenceDecode(text)) << testing::PrintToString(text);
+    }
+  };
+  for (int a = 0x80; a < 0x100; ++a) {
+    for (int b = 0; b < 0x100; ++b) {
+      const std::string two{static_cast<char>(a), static_cast<char>(b)};
+      check(two);
+      if (a < 0xE0) continue;
+      // Third and fourth bytes: the edges of the continuation range and an
+      // ASCII letter.
+      for (const char c : {'\x7F', '\x80', '\xBF', '\xC0', 'A'}) {
+        check(two + c);
+        if (a >= 0xF0) {
+          for (const char d : {'\x80', '\xBF', '\xC0'}) check(two + c + d);
+        }
+      }
+    }
+  }
 }
 
 TEST(DecodeLocaleText, AsciiLocaleReplacesEveryHighByte) {

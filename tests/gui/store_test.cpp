@@ -4,9 +4,6 @@
 #include <sys/stat.h>
 
 #include <QDir>
-#include <QDirIterator>
-#include <QFile>
-#include <map>
 
 #include "tests/gui/window_fixture.h"
 #include "tests/support/log_capture.h"
@@ -22,17 +19,6 @@ class StoreTest : public WindowTest {
     reg.RootKey = HKEY_LOCAL_MACHINE;
     ASSERT_TRUE(reg.OpenKey(kPollIntervalKey, true));
     write(reg);
-  }
-
-  // Every file of the hive folder with its bytes.
-  std::map<QString, QByteArray> hiveFiles() const {
-    std::map<QString, QByteArray> files;
-    QDirIterator it(QString::fromStdString(hivePath()), QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-      QFile file(it.next());
-      if (file.open(QIODevice::ReadOnly)) files[file.fileName()] = file.readAll();
-    }
-    return files;
   }
 
   bool hiveContains(const char* text) const {

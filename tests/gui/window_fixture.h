@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QByteArray>
+#include <QDirIterator>
+#include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +58,17 @@ class WindowTest : public testing::Test {
   std::string text(const char* name) { return control<QLabel>(name)->text().toStdString(); }
 
   std::string hivePath() const { return hive_.path().toStdString(); }
+
+  // Every file of the hive folder with its bytes.
+  std::map<QString, QByteArray> hiveFiles() const {
+    std::map<QString, QByteArray> files;
+    QDirIterator it(QString::fromStdString(hivePath()), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      QFile file(it.next());
+      if (file.open(QIODevice::ReadOnly)) files[file.fileName()] = file.readAll();
+    }
+    return files;
+  }
 
   std::vector<forms::MessageBoxRequest> boxes;
   std::unique_ptr<TForm1> form;

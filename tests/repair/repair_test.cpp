@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <fstream>
 #include <functional>
@@ -23,9 +24,11 @@
 #include <vector>
 
 #include "app/RepairSteps.h"
+#include "platform/consolecommand/consoleoutput.h"
 #include "platform/forms/screencursor.h"
 #include "platform/win/commandline.h"
 #include "platform/win/sound.h"
+#include "tests/gui/repair_fixture.h"
 #include "tests/gui/window_fixture.h"
 #include "tests/support/scoped_env.h"
 
@@ -50,23 +53,11 @@ class RepairTest : public WindowTest {
     windowsDir_ = path("windows");
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(windowsDir_ + "/Media")));
     setenv("CHRONALT_WINDOWS_DIR", windowsDir_.c_str(), 1);
-    // Blanks, a quote and a backslash: the command line must quote the path.
-    helperDir_ = path("helper \"dir\" \\ x");
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(helperDir_)));
-    previousPlayer_ = sound::setPlayer([this](const std::string& file) {
-      sounds.push_back(file);
-      return 1;
-    });
     createForm();
     form->show();
     form->PageControl1->setCurrentWidget(form->TabSheet3);
     QApplication::processEvents();
-  }
-
-  void TearDown() override {
-    app::setTimeServiceHelper({});
-    sound::setPlayer(previousPlayer_);
-    WindowTest::TearDown();
   }
 
   std::string path(const std::string& name) const {
@@ -74,13 +65,7 @@ class RepairTest : public WindowTest {
   }
 
   // The steps' helper: a shell script with this body.
-  std::string writeHelper(const std::string& body) {
-    const std::string helper = helperDir_ + "/chronalt-timesvc";
-    std::ofstream(helper) << "#!/bin/sh\n" << body;
-    ::chmod(helper.c_str(), 0755);
-    app::setTimeServiceHelper(helper);
-    return helper;
-  }
+  std::string writeHelper(const std::string& body) { return helper_.write(body); }
 
   // Shell text that waits (at most 10 s) until the test creates the file.
   std::string waitFor(const std::string& name) const {
@@ -106,14 +91,17 @@ class RepairTest : public WindowTest {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   }
 
-  std::vector<std::string> sounds;
-
  private:
   QTemporaryDir work_;
   std::string windowsDir_;
-  std::string helperDir_;
+  // Blanks, a quote and a backslash: the command line must quote the path.
+  std::string helperDir_ = path("helper \"dir\" \\ x");
+  ScriptedHelper helper_{helperDir_};
+  RecordedSound sound_;
   ScopedEnv windowsDirVariable_{"CHRONALT_WINDOWS_DIR"};
-  sound::Player previousPlayer_;
+
+ protected:
+  std::vector<std::string>& sounds = sound_.played;
 };
 
 TEST_F(RepairTest, EachStepEmptiesTheMemoAndRunsItsCommandLine) {
@@ -152,6 +140,20 @@ TEST_F(RepairTest, OutputGrowsInPlaceWhileTheCommandRuns) {
   // A last line without a line end stays.
   EXPECT_EQ(memo(), "abcdef\nnext\nlast\n");
   expectIdleCursor();
+  EXPECT_TRUE(boxes.empty());
+}
+
+// The memos are views of output: a megabyte on one line shows up to the cap
+// with the mark, the next line whole, and no copy stays in an undo history.
+TEST_F(RepairTest, LongLineShownUpToTheCapAndNoUndoHistoryKept) {
+  writeHelper("head -c 1000000 /dev/zero | tr '\\0' y\necho\necho next\n");
+  form->btnRegister->click();
+  const QString cut = QString(static_cast<qsizetype>(console::kMaxLineBytes), QLatin1Char('y')) +
+                      QString::fromUtf8(console::kCutMark);
+  EXPECT_EQ(memo(), cut + "\nnext\n");
+  EXPECT_EQ(form->Memo2->document()->availableUndoSteps(), 0);
+  EXPECT_FALSE(form->Memo2->document()->isUndoRedoEnabled());
+  EXPECT_FALSE(form->Memo1->document()->isUndoRedoEnabled());
   EXPECT_TRUE(boxes.empty());
 }
 

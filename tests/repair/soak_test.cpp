@@ -1,0 +1,123 @@
+// Many repair steps in a row in the window: after each the memo shows the
+// step's output, and at the end the program's open descriptors, threads and
+// child processes are back to where they were after the first step.
+//
+// The number of steps comes from CHRONALT_SOAK_RUNS (50 when unset): CI runs
+// 50, the soak label (ctest --preset soak) 1,000.
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/RepairSteps.h"
+#include "tests/gui/repair_fixture.h"
+#include "tests/gui/window_fixture.h"
+
+namespace chronalt::test {
+namespace {
+
+size_t entriesIn(const char* dir) {
+  const std::filesystem::directory_iterator entries(dir);
+  return static_cast<size_t>(std::distance(begin(entries), end(entries)));
+}
+
+// This process's children, zombies included: whoever is not reaped leaks.
+std::vector<pid_t> children() {
+  std::vector<pid_t> found;
+  const std::string self = std::to_string(::getpid());
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(text.substr(close + 2));
+    std::string state, parent;
+    rest >> state >> parent;
+    if (parent == self) found.push_back(std::stoi(name));
+  }
+  return found;
+}
+
+struct Resources {
+  size_t descriptors;
+  size_t threads;
+  std::vector<pid_t> children;
+  long residentKb;
+};
+
+long residentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+
+Resources resources() {
+  return {entriesIn("/proc/self/fd"), entriesIn("/proc/self/task"), children(), residentKb()};
+}
+
+class SoakTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    ASSERT_TRUE(work_.isValid());
+    helper_.write("echo \"step $1\"\necho 'on stderr' >&2\nprintf done\n");
+    createForm();
+    form->show();
+    form->PageControl1->setCurrentWidget(form->TabSheet3);
+    QApplication::processEvents();
+  }
+
+  // One step, as a click on its button, and what the memo must then show.
+  void step(int i) {
+    const app::RepairStepRow& row =
+        app::kRepairSteps[static_cast<size_t>(i) % std::size(app::kRepairSteps)];
+    control<QPushButton>(row.button)->click();
+    ASSERT_EQ(form->Memo2->toPlainText().toStdString(),
+              "step " + std::string(shared::verbWord(row.verb)) + "\non stderr\ndone\n")
+        << "step " << i;
+  }
+
+ private:
+  QTemporaryDir work_;
+  ScriptedHelper helper_{work_.path().toStdString()};
+  RecordedSound sound_;
+};
+
+TEST_F(SoakTest, StepsLeaveNoDescriptorThreadOrChildBehind) {
+  const char* configured = std::getenv("CHRONALT_SOAK_RUNS");
+  const int runs = configured ? std::atoi(configured) : 50;
+  ASSERT_GT(runs, 1);
+  // The first step may start what lasts for the program's life.
+  step(0);
+  const Resources before = resources();
+  for (int i = 1; i < runs; ++i) {
+    step(i);
+    if (HasFatalFailure()) return;
+  }
+  QApplication::processEvents();
+  const Resources after = resources();
+  EXPECT_EQ(after.descriptors, before.descriptors);
+  EXPECT_EQ(after.threads, before.threads);
+  EXPECT_EQ(after.children, before.children);
+  std::cout << runs << " steps: descriptors " << before.descriptors << " -> " << after.descriptors
+            << ", threads " << before.threads << " -> " << after.threads << ", children "
+            << before.children.size() << " -> " << after.children.size() << ", resident "
+            << before.residentKb << " kB -> " << after.residentKb << " kB\n";
+}
+
+}  // namespace
+}  // namespace chronalt::test
