@@ -107,7 +107,6 @@ bool HiveText::endsSection(const Line& line) {
   return line.kind == Line::Kind::Header || (!line.text.empty() && line.text.front() == '[');
 }
 
-namespace {}  // namespace
 
 HiveText HiveText::parse(std::string_view content) {
   HiveText hive;

@@ -197,11 +197,13 @@ TEST_F(ConsoleCommandTest, ChildRunsInItsOwnSessionWithoutTerminalOrOurDescripto
   int stray = ::open("/dev/null", O_RDONLY);  // inheritable on purpose
   ASSERT_GE(stray, 3);
   // Fields 6 and 7 of /proc/PID/stat: session id and controlling terminal.
-  run(sh("echo $$; cut -d' ' -f6,7 /proc/$$/stat; ls /proc/$$/fd | tr '\\n' ' '"));
+  // The listing goes straight to the output: behind a pipe the shell would
+  // hold the pipe's own ends for a moment, and they would show.
+  run(sh("echo $$; cut -d' ' -f6,7 /proc/$$/stat; ls /proc/$$/fd"));
   ::close(stray);
-  ASSERT_EQ(list.count(), 3u);
+  ASSERT_EQ(list.count(), 5u);
   EXPECT_EQ(list.at(1), list.at(0) + " 0");
-  EXPECT_EQ(list.at(2), "0 1 2 ");
+  EXPECT_EQ(list.at(2) + " " + list.at(3) + " " + list.at(4), "0 1 2");
 }
 
 // The state of a process: its /proc stat state letter, or 0 when it is gone.
