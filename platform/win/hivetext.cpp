@@ -107,7 +107,6 @@ bool HiveText::endsSection(const Line& line) {
   return line.kind == Line::Kind::Header || (!line.text.empty() && line.text.front() == '[');
 }
 
-
 HiveText HiveText::parse(std::string_view content) {
   HiveText hive;
   if (content.substr(0, 3) == "\xEF\xBB\xBF") content.remove_prefix(3);  // a UTF-8 mark
