@@ -15,11 +15,13 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/Unit1.h"
 #include "platform/forms/messages.h"
+#include "tests/support/scoped_seam.h"
 
 namespace chronalt::test {
 
@@ -29,13 +31,13 @@ class WindowTest : public testing::Test {
     ASSERT_TRUE(hive_.isValid());
     setenv("CHRONALT_HIVE_DIR", hive_.path().toLocal8Bit().constData(), 1);
     useTimeZone("EST5EDT,M3.2.0,M11.1.0");
-    previous_ = forms::setMessagePresenter(
-        [this](const forms::MessageBoxRequest& request) { boxes.push_back(request); });
+    presenter_.emplace(forms::setMessagePresenter,
+                       [this](const forms::MessageBoxRequest& request) { boxes.push_back(request); });
   }
 
   void TearDown() override {
     form.reset();
-    forms::setMessagePresenter(previous_);
+    presenter_.reset();
   }
 
   static void useTimeZone(const char* tz) {
@@ -75,7 +77,7 @@ class WindowTest : public testing::Test {
 
  private:
   QTemporaryDir hive_;
-  forms::MessagePresenter previous_;
+  std::optional<ScopedSeam> presenter_;
 };
 
 }  // namespace chronalt::test

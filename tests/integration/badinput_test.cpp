@@ -59,10 +59,6 @@ class BadInputTest : public WindowTest {
     WriteRegInteger(HKEY_LOCAL_MACHINE, kPollIntervalKey, kPollIntervalValue, kStored);
     ASSERT_EQ(boxes.size(), 0u);
   }
-  void TearDown() override {
-    netclock::setDefaultTimeServer(u"" CHRONALT_DEFAULT_TIME_SERVER);
-    WindowTest::TearDown();
-  }
 
   std::string path(const std::string& name) const {
     return work_.path().toStdString() + "/" + name;
@@ -96,6 +92,7 @@ class BadInputTest : public WindowTest {
   QTemporaryDir work_;
   ScriptedHelper helper_{work_.path().toStdString()};
   RecordedSound sound_;
+  ScopedSeam server_{netclock::setDefaultTimeServer, u"127.0.0.1"};
 };
 
 struct BadInputCase {
@@ -169,7 +166,7 @@ const BadInputCase kCases[] = {
        EXPECT_FALSE(t.form->Memo2->toPlainText().contains(QStringLiteral("read-returned")));
      }},
     {"DatagramFloodFromTheServersAddressDuringTheWait",
-     [](BadInputTest&) { netclock::setDefaultTimeServer(u"127.0.0.1"); },
+     [](BadInputTest&) {},
      [](BadInputTest& t) {
        // Junk of every size from the server's address (another port, so the
        // wait drops it and goes on), then the answer from the server's port:

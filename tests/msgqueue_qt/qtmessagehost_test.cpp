@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scoped_seam.h"
+
 namespace {
 
 std::vector<std::string>* capturedWarnings = nullptr;
@@ -28,12 +30,10 @@ class QtMessageHostTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(pipe(fds_), 0);
     capturedWarnings = &warnings_;
-    previousHandler_ = qInstallMessageHandler(captureWarnings);
     drain();
   }
 
   void TearDown() override {
-    qInstallMessageHandler(previousHandler_);
     capturedWarnings = nullptr;
     close(fds_[0]);
     close(fds_[1]);
@@ -66,7 +66,7 @@ class QtMessageHostTest : public ::testing::Test {
   chronalt::QtMessageHost host_;
   int fds_[2] = {-1, -1};
   std::vector<std::string> warnings_;
-  QtMessageHandler previousHandler_ = nullptr;
+  chronalt::test::ScopedSeam handler_{qInstallMessageHandler, captureWarnings};
 };
 
 TEST_F(QtMessageHostTest, InstallsItselfForTheThreadAndPutsThePreviousHostBack) {

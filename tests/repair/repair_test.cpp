@@ -31,6 +31,7 @@
 #include "tests/gui/repair_fixture.h"
 #include "tests/gui/window_fixture.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/scoped_seam.h"
 
 namespace chronalt::test {
 namespace {
@@ -309,7 +310,7 @@ TEST(RepairCommandLines, ProgramPathSurvivesTheConsoleCommandsSplitting) {
       "/opt/tab\there/chronalt-timesvc",
   };
   for (const std::string& helper : paths) {
-    app::setTimeServiceHelper(helper);
+    ScopedSeam program(app::setTimeServiceHelper, helper);
     for (const app::RepairStepRow& row : kRepairSteps) {
       const std::string line = repairCommandLine(row.step);
       EXPECT_EQ(commandline::splitCommandLine(line),
@@ -319,11 +320,10 @@ TEST(RepairCommandLines, ProgramPathSurvivesTheConsoleCommandsSplitting) {
   }
   EXPECT_EQ(app::quoteProgram("/usr/bin/x"), "/usr/bin/x");
   EXPECT_EQ(app::quoteProgram("/a b/x"), "\"/a b/x\"");
-  app::setTimeServiceHelper({});
 }
 
 TEST(RepairCommandLines, HelperBesideTheRunningExecutableByDefault) {
-  app::setTimeServiceHelper({});
+  ScopedSeam program(app::setTimeServiceHelper, std::string());
   const std::string dir = QCoreApplication::applicationDirPath().toStdString();
   ASSERT_EQ(dir.find_first_of(" \"\\"), std::string::npos);
   EXPECT_EQ(repairCommandLine(RepairStep::StopService), dir + "/chronalt-timesvc stop");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/scoped_env.h"
+#include "tests/support/scoped_seam.h"
 
 extern char** environ;
 
@@ -165,9 +166,10 @@ TEST(Now, FollowsAChangeOfTheZone) {
 }
 
 TEST(Now, FollowsAnInstalledSourceUntilItIsRemoved) {
-  chronalt::rtl::setNowSource([] { return 12345.5; });
-  EXPECT_EQ(Now(), 12345.5);
-  chronalt::rtl::setNowSource(nullptr);
+  {
+    chronalt::test::ScopedSeam fixed(chronalt::rtl::setNowSource, [] { return 12345.5; });
+    EXPECT_EQ(Now(), 12345.5);
+  }
   EXPECT_GT(Now(), EncodeDate(2020, 1, 1));
 }
 

@@ -168,7 +168,7 @@ TEST_F(SyncNowTest, SecondClickDuringTheWaitIsRefusedAndTheFirstGoesOn) {
 TEST_F(SyncNowTest, ReplyArrivingWhileTheErrorBoxIsOpenIsNotLost) {
   // The refusal's box keeps a loop of its own running for a while, as a
   // modal box does until the user presses OK; the reply comes meanwhile.
-  forms::setMessagePresenter([this](const forms::MessageBoxRequest& request) {
+  ScopedSeam modalBoxes(forms::setMessagePresenter, [this](const forms::MessageBoxRequest& request) {
     boxes.push_back(request);
     QEventLoop modal;
     QTimer::singleShot(500, &modal, &QEventLoop::quit);
