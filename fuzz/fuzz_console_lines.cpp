@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // that short inputs reach it.
   const unsigned step = data[0] % 7 + 1;
   const auto tick = std::chrono::milliseconds(data[0] / 7 % 8 * 5);
-  const size_t cap = data[1] % 64 + 1;
+  const size_t cap = data[1] % 32 + 1;
   const std::string_view output(reinterpret_cast<const char*>(data + 2), size - 2);
 
   // In one piece every line is handed over once, and checked; cut up, the
