@@ -20,7 +20,6 @@
 #include <string>
 #include <vector>
 
-#include "cmake/buildconfig.h"
 #include "netclock/netclock.h"
 #include "platform/consolecommand/consoleoutput.h"
 #include "platform/msgqueue/qt/qtmessagehost.h"
