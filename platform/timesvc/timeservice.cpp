@@ -20,25 +20,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Creates `folder` and its missing parents with mode 0755, whatever the umask.
-void makeFolders(const fs::path& folder) {
-  struct stat st {};
-  if (::stat(folder.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return;
-    errno = ENOTDIR;
-  }
-  if (errno != ENOENT) throwErrno("cannot use " + folder.string());
-  if (folder.has_parent_path() && folder.parent_path() != folder) makeFolders(folder.parent_path());
-  if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
-    throwErrno("cannot create " + folder.string());
-  if (::chmod(folder.c_str(), 0755) != 0) throwErrno("cannot set the mode of " + folder.string());
-}
-
 // The services read their configuration as their own users: the folder of
 // a configuration file must let everyone in, also one left 0750 by an
 // earlier run under a strict umask.
 void makeReadableFolder(const fs::path& folder) {
-  makeFolders(folder);
+  if (const int err = makeFolders(folder.string(), 0755, FolderMode::Exact); err != 0) {
+    errno = err;
+    throwErrno("cannot create " + folder.string());
+  }
   struct stat st {};
   constexpr mode_t kReadable = S_IRGRP | S_IXGRP | S_IROTH | S_IXOTH;
   if (::stat(folder.c_str(), &st) != 0 ||

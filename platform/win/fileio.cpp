@@ -23,11 +23,26 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+int makeFolders(const std::string& folder, mode_t mode, FolderMode how) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+  if (errno != ENOENT) return errno;
+  if (const int err = makeFolders(folderOf(folder), mode, how); err != 0) return err;
+  if (::mkdir(folder.c_str(), mode) != 0 && errno != EEXIST) return errno;
+  if (how == FolderMode::Exact && ::chmod(folder.c_str(), mode) != 0) return errno;
+  return 0;
+}
+
 int replaceFile(const std::string& path, std::string_view content, mode_t mode,
                 const std::optional<FileOwner>& owner) {
   const size_t slash = path.rfind('/');
-  const std::string folder =
-      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const std::string folder = folderOf(path);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   std::string temp = (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + "." + name +
                      ".XXXXXX";

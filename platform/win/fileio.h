@@ -1,6 +1,6 @@
 #pragma once
-// Whole writes and atomic replacement of files, as every writer of the
-// project does them.
+// Whole writes, folders made, and atomic replacement of files, as every
+// writer of the project does them.
 
 #include <sys/types.h>
 
@@ -13,6 +13,18 @@ namespace chronalt {
 // Writes every byte, going on after interruptions: false when the write
 // fails or the other end has gone (errno then says why).
 bool writeAll(int fd, std::string_view bytes);
+
+// The folder that holds `path`'s last part: "." when it has no slash, "/"
+// for one at the root.
+std::string folderOf(const std::string& path);
+
+// How a folder made gets its mode: `mode` less the process's umask, or
+// `mode` exactly (for folders other users' programs must read).
+enum class FolderMode { LessUmask, Exact };
+
+// Makes `folder` and every missing folder above it. 0, or the errno of the
+// step that failed (ENOTDIR: a file stands where a folder must).
+int makeFolders(const std::string& folder, mode_t mode, FolderMode how);
 
 struct FileOwner {
   uid_t uid;

@@ -21,25 +21,8 @@ using chronalt::Fd;
 // A hive holds a handful of values; a file this large is not one of ours.
 constexpr off_t kMaxHiveSize = 16 << 20;
 
-std::string folderOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 [[noreturn]] void fail(const std::string& what, int err) {
   throw ERegistryException(what + ": " + std::strerror(err));
-}
-
-void makeFolders(const std::string& folder) {
-  struct stat st {};
-  if (stat(folder.c_str(), &st) == 0) {
-    if (!S_ISDIR(st.st_mode)) fail("hive folder " + folder, ENOTDIR);
-    return;
-  }
-  if (errno != ENOENT) fail("hive folder " + folder, errno);
-  makeFolders(folderOf(folder));
-  if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) fail("hive folder " + folder, errno);
 }
 
 void writeHive(const std::string& path, const std::string& content, const struct stat* old) {
@@ -87,7 +70,9 @@ bool hiveFileWritable(const std::string& path) {
 }
 
 void changeHiveFile(const std::string& path, const std::function<bool(HiveText&)>& change) {
-  makeFolders(folderOf(path));
+  const std::string folder = folderOf(path);
+  if (const int err = makeFolders(folder, 0755, FolderMode::LessUmask); err != 0)
+    fail("hive folder " + folder, err);
   Fd lock(open((path + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644));
   if (lock.get() < 0) fail("hive lock " + path, errno);
   while (flock(lock.get(), LOCK_EX) != 0)
