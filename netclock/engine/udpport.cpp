@@ -239,6 +239,7 @@ ssize_t UDPPort::ReadOne(HostAddress& source, std::string& destination) {
 void UDPPort::ReadDatagrams() {
   if (m_reading || m_socket < 0) return;
   m_reading = true;
+  const HostAddress remote = RemoteEndPoint();
   for (int read = 0; read < kDatagramsPerRead && m_socket >= 0 && !m_closeDeferred; ++read) {
     HostAddress source;
     std::string destination;
@@ -256,7 +257,7 @@ void UDPPort::ReadDatagrams() {
     // A connected socket takes the remote end point's datagrams only; the
     // system filters them from the connection on, this also catches one
     // queued before it.
-    if (m_useConnection && !SameEndPoint(source.get(), RemoteEndPoint().get())) {
+    if (m_useConnection && !SameEndPoint(source.get(), remote.get())) {
       Error(NETCLOCKENGINE_RESULT_NOT_THE_REPLY, "Not the reply, dropped: a datagram from " +
                                                      EndPointText(source) +
                                                      ", not from the remote end point.");
