@@ -40,8 +40,8 @@ if [ "$build" -eq 1 ]; then
 fi
 
 # Never with the right to set the clock, as every test runs.
-no_clock=(setpriv --bounding-set -sys_time --inh-caps -sys_time --)
-[ "$(id -u)" -eq 0 ] || no_clock=()
+# shellcheck source=no-clock.sh
+source scripts/no-clock.sh
 
 if [ -n "$minutes" ]; then
   limit=(-max_total_time=$((minutes * 60)))
@@ -49,6 +49,7 @@ else
   limit=(-runs="$runs")
 fi
 
+TIMEFORMAT='%R %U %S'
 mkdir -p "$dir"
 summary="$dir/summary.tsv"
 printf 'target\truns\texec_per_sec\texec_per_cpu_sec\tcorpus_files\tfindings\n' >"$summary"
@@ -60,19 +61,14 @@ for target in "${targets[@]}"; do
   findings="$dir/$target/findings"
   mkdir -p "$corpus" "$findings"
   log="$dir/$target.log"
-  # The target's own flags, as the CI run uses them.
-  options=()
-  if [ -f "fuzz/$target.options" ]; then
-    mapfile -t options < <(grep '^-' "fuzz/$target.options")
-  fi
+  # The flags of every target, then the target's own, as the CI run uses them.
+  mapfile -t options < <(grep -h '^-' fuzz/common.options "fuzz/$target.options" 2>/dev/null)
   echo "== $target: ${limit[*]} (log: $log)"
   # A finding ends the target's run with a non-zero status; the campaign goes
   # on. The CPU time it took says how fast it ran on a machine shared with
   # other work, where the wall-clock rate says less.
-  TIMEFORMAT='%R %U %S'
   { time "${no_clock[@]}" env ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" "$binary" \
-      "${limit[@]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "${options[@]}" \
-      -artifact_prefix="$findings/" "$corpus" "fuzz/corpus/$target" >"$log" 2>&1 || true; } \
+      "${limit[@]}" "${options[@]}" -artifact_prefix="$findings/" "$corpus" "fuzz/corpus/$target" >"$log" 2>&1 || true; } \
     2>"$dir/$target.time"
   executed=$(awk '/stat::number_of_executed_units/ {print $2}' "$log")
   speed=$(awk '/stat::average_exec_per_sec/ {print $2}' "$log")

@@ -9,8 +9,8 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 
 jobs=$(nproc)
-no_clock=(setpriv --bounding-set -sys_time --inh-caps -sys_time --)
-[ "$(id -u)" -eq 0 ] || no_clock=()
+# shellcheck source=no-clock.sh
+source scripts/no-clock.sh
 
 # The fuzz targets run briefly from their seed corpora (clang, libFuzzer).
 echo "== fuzz: configure, build and run"

@@ -26,10 +26,8 @@ fi
 mkdir -p -- "$dir"
 dir=$(cd -- "$dir" && pwd)
 
-no_clock=()
-if [ "$(id -u)" -eq 0 ]; then
-  no_clock=(setpriv --bounding-set -sys_time --inh-caps -sys_time --)
-fi
+# shellcheck source=../no-clock.sh
+source "$(dirname "$0")/../no-clock.sh"
 
 case $kind in
   rfc868)

@@ -78,15 +78,14 @@ grep -q '^[^#]*pkexec' "$root/$bindir/chronalt" && fail "the launcher elevates t
 # Installed under another prefix, the action still goes where polkit reads.
 DESTDIR=$work/staged cmake --install "$build" --prefix /usr/local >"$work/install.log" 2>&1 \
   || { cat "$work/install.log"; fail "cmake --install"; }
-[ -e "$work/staged$(pkg-config --variable=policydir polkit-gobject-1)/local.chronalt.Chronalt.policy" ] \
-  || fail "the polkit action is not where the system's polkit reads actions"
+local_policy=$work/staged$(pkg-config --variable=policydir polkit-gobject-1)/local.chronalt.Chronalt.policy
+[ -e "$local_policy" ] || fail "the polkit action is not where the system's polkit reads actions"
 [ -e "$work/staged/usr/local/bin/chronalt" ] || fail "the prefix was not used"
 # and the launcher and the action name the program where that install put it.
 local_libdir=usr/local/${libdir#usr/}
 grep -qx "exec '/$local_libdir/chronalt' \"\$@\"" "$work/staged/usr/local/bin/chronalt" \
   || fail "the local install's launcher starts another program"
-grep -q "exec.path\">/$local_libdir/chronalt-privileged<" \
-  "$work/staged$(pkg-config --variable=policydir polkit-gobject-1)/local.chronalt.Chronalt.policy" \
+grep -q "exec.path\">/$local_libdir/chronalt-privileged<" "$local_policy" \
   || fail "the local install's action names another program"
 # Nothing of the build tree may be baked into the installed files' run paths.
 if readelf -d "$root/$libdir/chronalt" | grep -E 'R(UN)?PATH' | grep -q "$build"; then
@@ -96,17 +95,11 @@ fi
 # Start the installed program (not the build's) on its own X server and wait
 # for its window. The hive folder is a scratch one: nothing is written anyway.
 # Run as root, it starts without the right to set the clock, as every test does.
-no_clock=()
-if [ "$(id -u)" -eq 0 ]; then
-  no_clock=(setpriv --bounding-set -sys_time --inh-caps -sys_time --)
-fi
-# Xvfb picks a free display itself and writes its number once it accepts
-# clients, so neither a busy display nor a slow start can fail the test.
-exec {display_fd}<> <(:)
-Xvfb -displayfd "$display_fd" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-read -r -t 60 -u "$display_fd" number || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
-display=:$number
+# shellcheck source=../../scripts/no-clock.sh
+source "$(dirname "$0")/../../scripts/no-clock.sh"
+# shellcheck source=../support/xvfb.sh
+source "$(dirname "$0")/../support/xvfb.sh"
+start_xvfb "$work/xvfb.log"
 DISPLAY=$display CHRONALT_HIVE_DIR=$work/hive QT_QPA_PLATFORM=xcb \
   "${no_clock[@]}" "$root/$libdir/chronalt" >"$work/app.log" 2>&1 &
 app_pid=$!
