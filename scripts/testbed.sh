@@ -15,8 +15,9 @@
 #   testbed.sh shell DIR                   an interactive shell in it
 #
 # Images: scripts/testbed/NAME.sh (packages and a customize step) over
-# scripts/testbed/base.sh; files/ holds what recipes copy in. An image is
-# built once per recipe (a hash of those files names it) in
+# scripts/testbed/base.sh (the base root, and steps recipes share);
+# files/NAME/ holds what recipe NAME copies in. An image is built once per
+# recipe (a hash of those files names it) in
 # ${CHRONALT_TESTBED_CACHE:-<repo>/build/testbed}, from the archive the
 # machine's apt sources use (CHRONALT_TESTBED_MIRROR overrides it).
 #
@@ -28,7 +29,12 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 recipes=$here/testbed
 cache=${CHRONALT_TESTBED_CACHE:-$(dirname "$here")/build/testbed}
-no_clock=(setpriv --bounding-set -sys_time --inh-caps -sys_time --)
+# shellcheck source=no-clock.sh
+source "$here/no-clock.sh"
+# Every container, built or booted: never the right to set the clock, and
+# no registration with a machine manager (none runs here).
+nspawn=("${no_clock[@]}" systemd-nspawn --quiet --keep-unit --register=no
+  --drop-capability=CAP_SYS_TIME)
 boot_timeout=60
 
 die() {
@@ -62,7 +68,8 @@ recipe_key() {
   {
     cat "$recipes/base.sh"
     [ "$name" = base ] || cat "$recipes/$name.sh"
-    [ "$name" = base ] || find "$recipes/files" -type f -print0 | sort -z | xargs -0 -r cat
+    [ "$name" = base ] || [ ! -d "$recipes/files/$name" ] ||
+      find "$recipes/files/$name" -type f -print0 | sort -z | xargs -0 -r cat
   } | sha256sum | cut -c1-16
 }
 
@@ -70,8 +77,7 @@ recipe_key() {
 in_root() {
   local root=$1
   shift
-  "${no_clock[@]}" systemd-nspawn --quiet --keep-unit --register=no --drop-capability=CAP_SYS_TIME \
-    -D "$root" --setenv=DEBIAN_FRONTEND=noninteractive "$@" </dev/null
+  "${nspawn[@]}" -D "$root" --setenv=DEBIAN_FRONTEND=noninteractive "$@" </dev/null
 }
 
 build_base() {
@@ -109,6 +115,10 @@ build_image() {
     echo "testbed: building image $name" >&2
     cp -a --reflink=auto "$base" "$dir/root"
     (
+      # The shared steps of base.sh; the recipe brings its own packages and
+      # customize step.
+      # shellcheck source=testbed/base.sh
+      source "$recipes/base.sh"
       packages=()
       customize() { :; }
       # shellcheck disable=SC1090
@@ -123,10 +133,11 @@ build_image() {
           die "installing ${packages[*]} failed; see $dir/install.log"
         rm -f "$dir/root/usr/sbin/policy-rc.d"
       fi
-      root=$dir/root files=$recipes/files customize
+      root=$dir/root files=$recipes/files/$name customize
     )
     touch "$dir/done"
-    find "$cache" -maxdepth 1 -name "$name-*" ! -name "$name-$key" -exec rm -rf {} +
+    # Exactly NAME-<key>: an image whose name starts with this one's is another.
+    find "$cache" -maxdepth 1 -name "$name-????????????????" ! -name "$name-$key" -exec rm -rf {} +
   fi
   echo "$dir/root"
 }
@@ -182,8 +193,7 @@ boot() {
   ! nspawn_pid "$dir" >/dev/null || die "a container is already running from $dir"
   [ -d "$dir/root" ] || cp -a --reflink=auto "$image" "$dir/root"
   # The machine's name also names its folders under /run/systemd/nspawn.
-  "${no_clock[@]}" systemd-nspawn --quiet --keep-unit --register=no --console=pipe \
-    --drop-capability=CAP_SYS_TIME --machine="testbed-$(basename "$dir" | tr -c 'A-Za-z0-9\n' -)" \
+  "${nspawn[@]}" --console=pipe --machine="testbed-$(basename "$dir" | tr -c 'A-Za-z0-9\n' -)" \
     -D "$dir/root" "$@" --boot </dev/null >>"$dir/console.log" 2>&1 &
   pid=$!
   echo "$pid" >"$dir/nspawn.pid"

@@ -14,3 +14,14 @@ customize() {
     ln -sf /dev/null "$root/etc/systemd/system/$unit"
   done
 }
+
+# For an image with systemd-timesyncd: its unit, which skips containers and
+# machines without CAP_SYS_TIME, runs here, and it asks only a time server on
+# the host's 127.0.0.1:123 (it talks to port 123 only).
+timesyncd_on_loopback() {
+  mkdir -p "$root/etc/systemd/system/systemd-timesyncd.service.d"
+  printf '[Unit]\nConditionVirtualization=\nConditionCapability=\n' \
+    >"$root/etc/systemd/system/systemd-timesyncd.service.d/testbed.conf"
+  # An empty FallbackNTP= would leave Debian's public pool in place.
+  printf '[Time]\nNTP=127.0.0.1\nFallbackNTP=127.0.0.1\n' >"$root/etc/systemd/timesyncd.conf"
+}

@@ -1,4 +1,4 @@
-# chrony, with the clock calls kept private (files/clockstub.c), no NTP or
+# chrony, with the clock calls kept private (files/chrony/clockstub.c), no NTP or
 # command port on the network it shares with the host, and its sources taken
 # from /etc/chrony/sources.d, which a test fills before it boots the image.
 packages=(chrony)

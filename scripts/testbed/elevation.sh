@@ -1,7 +1,7 @@
 # The window and its privileged helper as a desktop user starts them: a real
 # polkit with pkexec, the Qt run-time the program needs (its build is bound in
 # by the test, with the polkit action), systemd-timesyncd for the repair
-# steps, the design's font (so the window's controls lie where a test clicks),
+# steps, the window's font (so its controls lie where a test clicks),
 # and two users: "allowed", whom a rule lets start the helper without a
 # password, and "denied", whom a rule refuses it.
 packages=(polkitd pkexec systemd-timesyncd procps
@@ -18,9 +18,5 @@ polkit.addRule(function(action, subject) {
   return polkit.Result.NOT_HANDLED;
 });
 RULES
-  # Its unit skips containers and machines without CAP_SYS_TIME; here it runs.
-  mkdir -p "$root/etc/systemd/system/systemd-timesyncd.service.d"
-  printf '[Unit]\nConditionVirtualization=\nConditionCapability=\n' \
-    >"$root/etc/systemd/system/systemd-timesyncd.service.d/testbed.conf"
-  printf '[Time]\nNTP=127.0.0.1\nFallbackNTP=127.0.0.1\n' >"$root/etc/systemd/timesyncd.conf"
+  timesyncd_on_loopback
 }

@@ -23,6 +23,8 @@ server_name=$4
 here=$(cd "$(dirname "$0")" && pwd)
 testbed=$here/../../scripts/testbed.sh
 peer=$here/../../scripts/peers/start-peer.sh
+# shellcheck source=../support/xvfb.sh
+source "$here/../support/xvfb.sh"
 [ "$(id -u)" -eq 0 ] || { echo "SKIP: the test bed needs root"; exit 77; }
 
 work=$(mktemp -d /tmp/chronalt-elevation-XXXXXX)
@@ -66,13 +68,8 @@ echo "127.0.0.1 $server_name" >>"$bed/root/etc/hosts"
 server_pid=$!
 await grep -q "Started working" "$work/server/xinetd.log" || fail "no time server on port 37"
 
-# Xvfb picks a free display itself and writes its number once it accepts
-# clients. Without access control: the window runs as another user.
-exec {display_fd}<> <(:)
-Xvfb -displayfd "$display_fd" -screen 0 1024x768x24 -nolisten tcp -ac >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-read -r -t 60 -u "$display_fd" number || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
-display=:$number
+# Without access control: the window runs as another user.
+start_xvfb "$work/xvfb.log" -ac
 export DISPLAY=$display
 
 step "boot"
@@ -117,8 +114,8 @@ memo_holds() {
   grep -qF -- "$1" <<<"$memo"
 }
 
-# Clicks a control at its centre within the window (the design's fixed layout
-# in the design's font, which the image has).
+# Clicks a control at its centre within the window (its fixed layout in its
+# own font, which the image has).
 click() {
   xdotool mousemove --window "$window" "$1" "$2" click 1
   sleep 0.2
