@@ -13,18 +13,21 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/consolecommand/consoleoutput.h"
 #include "platform/rtl/sysutils.h"
 #include "tests/consolecommand/locale_scope.h"
+#include "tests/support/proc_state.h"
 
 using chronalt::console::VectorLineList;
 using Lines = std::vector<std::string>;
 
 namespace {
+
+using chronalt::test::processEnded;
+using chronalt::test::procState;
 
 // The memo stand-in: keeps the list's state after each batch, and lets a test
 // act when a line arrives.
@@ -206,19 +209,11 @@ TEST_F(ConsoleCommandTest, ChildRunsInItsOwnSessionWithoutTerminalOrOurDescripto
   EXPECT_EQ(list.at(2) + " " + list.at(3) + " " + list.at(4), "0 1 2");
 }
 
-// The state of a process: its /proc stat state letter, or 0 when it is gone.
-char processState(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  size_t close = text.rfind(')');
-  return close == std::string::npos || close + 2 >= text.size() ? 0 : text[close + 2];
-}
-
 TEST_F(ConsoleCommandTest, RunEndsWithTheChildNotWithDescendantsHoldingThePipe) {
   run(sh("sleep 30 & echo $!"));
   ASSERT_EQ(list.count(), 1u);
   pid_t background = std::stoi(list.at(0));
-  char state = processState(background);
+  char state = procState(background).state;
   EXPECT_TRUE(state != 0 && state != 'Z') << state;
   ::kill(background, SIGKILL);
 }
@@ -313,9 +308,8 @@ TEST_F(ConsoleCommandTest, QuitDuringTheWaitKillsTheChildsProcessGroup) {
   pid_t grandchild = std::stoi(list.at(0));
   // The background sleep was in the group too; it is dead (or a zombie
   // waiting for whoever adopted it).
-  for (int i = 0; i < 100 && processState(grandchild) != 0 && processState(grandchild) != 'Z'; ++i)
-    ::usleep(10000);
-  char state = processState(grandchild);
+  for (int i = 0; i < 100 && !processEnded(grandchild); ++i) ::usleep(10000);
+  char state = procState(grandchild).state;
   EXPECT_TRUE(state == 0 || state == 'Z') << state;
 }
 

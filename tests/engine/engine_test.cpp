@@ -23,7 +23,7 @@
 #include "platform/msgqueue/msgqueue.h"
 #include "tests/engine/connect_hook.h"
 #include "tests/engine/engine_client.h"
-#include "tests/engine/peer_process.h"
+#include "tests/support/peer_process.h"
 #include "tests/engine/test_window.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_time_server.h"
@@ -444,9 +444,7 @@ struct SntpCase {
 // Answers every SNTP request with a good reply of the given size and fraction.
 FakeTimeServer::Responder SntpAnswer(uint32_t seconds, uint32_t fraction, size_t size = 48) {
   return [=](const Bytes& request) {
-    Bytes reply = sntpReply(request, seconds, fraction, size);
-    reply.resize(std::max(reply.size(), size));  // longer replies: zeros after the header
-    return std::vector<Datagram>{{reply}};
+    return std::vector<Datagram>{{sntpReply(request, seconds, fraction, size)}};
   };
 }
 

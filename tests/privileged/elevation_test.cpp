@@ -6,10 +6,8 @@
 
 #include "app/Elevation.h"
 
-#include <signal.h>
 #include <sys/stat.h>
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -18,17 +16,17 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "app/RepairSteps.h"
 #include "netclock/netclock.h"
 #include "platform/msgqueue/qt/qtmessagehost.h"
-#include "platform/win/sound.h"
+#include "tests/gui/repair_fixture.h"
 #include "tests/gui/window_fixture.h"
 #include "tests/privileged/fake_systemctl.h"
 #include "tests/support/fake_time_server.h"
 #include "tests/support/no_permission_override.h"
+#include "tests/support/proc_state.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scoped_seam.h"
 #include "tests/support/temp_folder.h"
@@ -49,13 +47,10 @@ std::string fileText(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// No such process any more, or one left for its new parent to reap.
+// Ended within three seconds, the window's events served meanwhile.
 bool ended(pid_t pid) {
   for (int i = 0; i < 300; ++i) {
-    const std::string stat = fileText("/proc/" + std::to_string(pid) + "/stat");
-    const size_t close = stat.rfind(')');
-    if (stat.empty() || (close != std::string::npos && stat.substr(close + 2, 1) == "Z"))
-      return true;
+    if (processEnded(pid)) return true;
     QTest::qWait(10);
   }
   return false;
@@ -73,9 +68,7 @@ class ElevationTest : public WindowTest {
     writeScript(work / "fakes/systemctl", kFakeSystemctl);
     writeScript(work / "fakes/timedatectl", kFakeSystemctl);
     // What the window runs itself for a step when it has no helper.
-    writeScript(work / "window-timesvc",
-                std::string("#!/bin/sh\necho \"") + kRunByTheWindow + "$1\"\n");
-    app::setTimeServiceHelper((work / "window-timesvc").string());
+    windowHelper_.write(std::string("echo \"") + kRunByTheWindow + "$1\"\n");
     setenv("PATH", ((work / "fakes").string() + ":/usr/bin:/bin").c_str(), 1);
     setenv("CHRONALT_TIMESVC_ROOT", (work / "root").c_str(), 1);
     setenv("CHRONALT_FAKE_CLOCK_RECORD", (work / "clock").c_str(), 1);
@@ -141,10 +134,10 @@ class ElevationTest : public WindowTest {
   ScopedEnv timesvcRoot_{"CHRONALT_TIMESVC_ROOT"};
   ScopedEnv clockRecord_{"CHRONALT_FAKE_CLOCK_RECORD"};
   ScopedEnv fakeDir_{"FAKE_DIR"};
-  ScopedSeam timeServiceHelper_{app::setTimeServiceHelper, std::string()};
+  ScriptedHelper windowHelper_{folder_.path()};
   ScopedSeam privilegedHelper_{app::setPrivilegedHelperProgram, std::string()};
   ScopedSeam server_{netclock::setDefaultTimeServer, u"127.0.0.1"};
-  ScopedSeam player_{sound::setPlayer, [](const std::string&) { return 1; }};
+  RecordedSound sound_;
   QtMessageHost host_;
   std::optional<app::Elevation> elevation_;
 };

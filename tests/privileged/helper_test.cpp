@@ -28,6 +28,7 @@
 
 #include "platform/privileged/protocol.h"
 #include "tests/privileged/fake_systemctl.h"
+#include "tests/support/proc_state.h"
 #include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -36,6 +37,7 @@ namespace chronalt::privileged {
 namespace {
 
 using test::kFakeSystemctl;
+using test::processEnded;
 
 using namespace std::chrono_literals;
 
@@ -174,14 +176,10 @@ class HelperSession : public testing::Test {
     return static_cast<pid_t>(std::stoi(text));
   }
 
-  // Ended: no such process, or one left for its new parent to reap.
+  // Ended within two seconds.
   static bool gone(pid_t pid) {
     for (int i = 0; i < 200; ++i) {
-      std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-      std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-      const size_t close = text.rfind(')');
-      if (!stat || text.empty() || (close != std::string::npos && text.substr(close + 2, 1) == "Z"))
-        return true;
+      if (processEnded(pid)) return true;
       ::usleep(10'000);
     }
     return false;

@@ -14,14 +14,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/RepairSteps.h"
 #include "tests/gui/repair_fixture.h"
 #include "tests/gui/window_fixture.h"
+#include "tests/support/proc_state.h"
 
 namespace chronalt::test {
 namespace {
@@ -34,18 +33,12 @@ size_t entriesIn(const char* dir) {
 // This process's children, zombies included: whoever is not reaped leaks.
 std::vector<pid_t> children() {
   std::vector<pid_t> found;
-  const std::string self = std::to_string(::getpid());
+  const pid_t self = ::getpid();
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string name = entry.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(text.substr(close + 2));
-    std::string state, parent;
-    rest >> state >> parent;
-    if (parent == self) found.push_back(std::stoi(name));
+    const pid_t pid = std::stoi(name);
+    if (procState(pid).parent == self) found.push_back(pid);
   }
   return found;
 }

@@ -62,7 +62,7 @@ Bytes sntpReply(const Bytes& request, uint32_t seconds, uint32_t fraction, size_
     std::copy(request.begin() + 40, request.begin() + 48, bytes.begin() + 24);
   putBigEndian(bytes, 40, seconds);
   putBigEndian(bytes, 44, fraction);
-  bytes.resize(std::min<size_t>(size, bytes.size()));
+  bytes.resize(size);
   return bytes;
 }
 

@@ -30,7 +30,7 @@ Bytes timeReply(uint32_t seconds);
 // A well-formed SNTP answer to `request` (leap indicator 0, version 3, mode 4,
 // stratum 2, the request's transmit timestamp as the originate timestamp),
 // with the transmit timestamp's seconds at offset 40 and fraction at offset
-// 44; cut to `size` bytes (at most 48).
+// 44; cut to `size` bytes, or followed by zeros up to it.
 Bytes sntpReply(const Bytes& request, uint32_t seconds, uint32_t fraction, size_t size = 48);
 // Seconds since 1900 of the current time.
 uint32_t nowSince1900();

@@ -1,12 +1,11 @@
 #include "tests/timesvc/process.h"
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "platform/win/spawnsetup.h"
 #include "platform/win/uniquefd.h"
 
 extern char** environ;
@@ -37,17 +36,15 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::vector
     return result;
   ::close(inWrite.release());
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, inRead.get(), 0);
-  posix_spawn_file_actions_adddup2(&actions, outWrite.get(), 1);
-  posix_spawn_file_actions_adddup2(&actions, outWrite.get(), 2);
+  SpawnSetup setup(SpawnSetup::Session::Shared);
+  setup.redirect(STDIN_FILENO, inRead.get());
+  setup.redirect(STDOUT_FILENO, outWrite.get());
+  setup.redirect(STDERR_FILENO, outWrite.get());
   std::vector<std::string> args = argv, envs = env;
   std::vector<char*> argp = pointers(args), envp = pointers(envs);
   pid_t pid = 0;
-  int rc = ::posix_spawnp(&pid, argp[0], &actions, nullptr, argp.data(),
+  int rc = ::posix_spawnp(&pid, argp[0], setup.actions(), setup.attr(), argp.data(),
                           env.empty() ? environ : envp.data());
-  posix_spawn_file_actions_destroy(&actions);
   ::close(outWrite.release());
   ::close(inRead.release());
   if (rc != 0) return result;
@@ -60,10 +57,7 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::vector
       break;
     }
   }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.status = reapChild(pid);
   return result;
 }
 

@@ -7,7 +7,8 @@
 namespace chronalt::test {
 
 struct ProcessResult {
-  int status = -1;     // the exit status; -1 when it did not exit normally
+  int status = -1;     // the exit status (128 + the signal's number when one ended it); -1
+                       // when it could not be run
   std::string output;  // standard output and error, interleaved
 };
 

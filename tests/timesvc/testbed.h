@@ -1,11 +1,9 @@
 #pragma once
 // The test bed of scripts/testbed.sh from a test: a container booted from
 // one of its images with systemd as init, the helper's build folder bound
-// read-only at /opt/chronalt, and a time server on the host's loopback.
-// Both are stopped by their PIDs when their objects go, and the container
-// also when the test process ends any other way.
-
-#include <sys/types.h>
+// read-only at /opt/chronalt. It is stopped by its PID when the object goes,
+// and also when the test process ends any other way. The time servers it
+// talks to are tests/support/peer_process.h's on the host's loopback.
 
 #include <cstdint>
 #include <optional>
@@ -46,26 +44,6 @@ class Testbed {
   std::string image_;
   TempFolder dir_{"chronalt-testbed"};
   bool running_ = false;
-};
-
-// chronyd on the host's 127.0.0.1 as an NTP server (scripts/peers).
-class LoopbackServer {
- public:
-  LoopbackServer() = default;
-  ~LoopbackServer() { stop(); }
-  LoopbackServer(const LoopbackServer&) = delete;
-  LoopbackServer& operator=(const LoopbackServer&) = delete;
-
-  // On `port`, or on a free one when it is 0; false, with the reason, when
-  // the port is taken or the server does not answer.
-  bool start(uint16_t port, std::string& why);
-  void stop();
-  uint16_t port() const { return port_; }
-
- private:
-  pid_t pid_ = -1;
-  uint16_t port_ = 0;
-  std::optional<TempFolder> dir_;
 };
 
 }  // namespace chronalt::test

@@ -21,9 +21,10 @@
 
 #include "platform/timesvc/timeservice.h"
 #include "platform/timesvc/verbs.h"
+#include "tests/support/peer_process.h"
 
 namespace fs = std::filesystem;
-using chronalt::test::LoopbackServer;
+using chronalt::test::PeerProcess;
 using chronalt::test::ProcessResult;
 using chronalt::test::Testbed;
 using namespace chronalt::timesvc;
@@ -58,9 +59,9 @@ class Bed : public testing::Test {
  protected:
   static void bootWith(const char* image, uint16_t port) {
     bed_ = new Testbed(image);
-    server_ = new LoopbackServer;
+    server_ = new PeerProcess;
     std::string why;
-    if (!server_->start(port, why) || !bed_->boot(why)) failure_ = why;
+    if (!server_->start(PeerProcess::Kind::Sntp, why, port) || !bed_->boot(why)) failure_ = why;
   }
   static void TearDownTestSuite() {
     delete bed_;
@@ -84,7 +85,7 @@ class Bed : public testing::Test {
   }
 
   static inline Testbed* bed_ = nullptr;
-  static inline LoopbackServer* server_ = nullptr;
+  static inline PeerProcess* server_ = nullptr;
   static inline std::string failure_;
 };
 
@@ -112,7 +113,7 @@ class Timesyncd : public Bed {
   }
 };
 
-TEST_F(Timesyncd, StepsInTheWindowsOrder) {
+TEST_F(Timesyncd, StepsInThePageOrder) {
   bed_->storeInterval(3600);
 
   EXPECT_EQ(step("stop").status, 0);
@@ -258,7 +259,7 @@ TEST_F(Timesyncd, SyncTimeFailsPlainlyWhenNoServerAnswers) {
   server_->stop();
   ProcessResult r = step("resync");
   std::string why;
-  ASSERT_TRUE(server_->start(123, why)) << why;
+  ASSERT_TRUE(server_->start(PeerProcess::Kind::Sntp, why, 123)) << why;
   EXPECT_EQ(r.status, kExitNoAnswer);
   EXPECT_TRUE(contains(r.output, "Waiting for an answer from a time server (3 s of 15 s)."));
   EXPECT_TRUE(contains(r.output, "No time server answered within 15 s."));
@@ -319,7 +320,7 @@ class Chrony : public Bed {
   }
 };
 
-TEST_F(Chrony, StepsInTheWindowsOrder) {
+TEST_F(Chrony, StepsInThePageOrder) {
   bed_->storeInterval(3600);  // 2^11.8: every 2^12 s
 
   EXPECT_EQ(step("stop").status, 0);
@@ -413,7 +414,7 @@ TEST_F(Chrony, SyncTimeFailsPlainlyWhenNoServerAnswers) {
   server_->stop();
   ProcessResult r = step("resync");
   std::string why;
-  ASSERT_TRUE(server_->start(port, why)) << why;
+  ASSERT_TRUE(server_->start(PeerProcess::Kind::Sntp, why, port)) << why;
   EXPECT_EQ(r.status, kExitNoAnswer);
   EXPECT_TRUE(contains(r.output, "(3 s of 15 s)."));
   EXPECT_TRUE(contains(r.output, "No time server answered within 15 s."));

@@ -1,4 +1,4 @@
-#include "tests/engine/peer_process.h"
+#include "tests/support/peer_process.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -43,19 +43,40 @@ bool PeerProcess::answers(Kind kind) const {
   return ok;
 }
 
-bool PeerProcess::start(Kind kind, std::string& why) {
+namespace {
+
+// Whether nothing holds 127.0.0.1:`port` yet.
+bool loopbackPortFree(uint16_t port) {
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(port);
+  const bool free = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  close(fd);
+  return free;
+}
+
+}  // namespace
+
+bool PeerProcess::start(Kind kind, std::string& why, uint16_t port) {
+  if (port != 0 && !loopbackPortFree(port)) {
+    why = "127.0.0.1:" + std::to_string(port) + " is already in use";
+    return false;
+  }
   char pattern[] = "/tmp/chronalt-peer-XXXXXX";
   if (!mkdtemp(pattern)) {
     why = "cannot make a folder for the server";
     return false;
   }
   dir_ = pattern;
-  port_ = unusedUdpPort();
+  port_ = port != 0 ? port : unusedUdpPort();
   const std::string script = CHRONALT_PEER_SCRIPT;
   const std::string kindName = kind == Kind::Sntp ? "sntp" : "rfc868";
-  const std::string port = std::to_string(port_);
+  const std::string portText = std::to_string(port_);
   std::vector<char*> argv = {const_cast<char*>(script.c_str()), const_cast<char*>(kindName.c_str()),
-                             const_cast<char*>(port.c_str()), const_cast<char*>(dir_.c_str()),
+                             const_cast<char*>(portText.c_str()), const_cast<char*>(dir_.c_str()),
                              nullptr};
   if (posix_spawn(&pid_, script.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
     pid_ = -1;
@@ -75,7 +96,7 @@ bool PeerProcess::start(Kind kind, std::string& why) {
     }
     if (answers(kind)) return true;
   }
-  why = kindName + " server did not answer on port " + port;
+  why = kindName + " server did not answer on port " + portText;
   stop();
   return false;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // A real third-party time server on loopback, started through the project's
-// scripts/peers/start-peer.sh on a free port and stopped by its PID.
+// scripts/peers/start-peer.sh and stopped by its PID.
 
 #include <sys/types.h>
 
@@ -18,9 +18,10 @@ class PeerProcess {
   PeerProcess(const PeerProcess&) = delete;
   PeerProcess& operator=(const PeerProcess&) = delete;
 
-  // Starts the server and waits until it answers; false, with the reason,
-  // when it cannot be had (for example its package is not installed).
-  bool start(Kind kind, std::string& why);
+  // Starts the server on 127.0.0.1:`port` (0: a free port) and waits until
+  // it answers; false, with the reason, when it cannot be had (the port is
+  // taken, or its package is not installed).
+  bool start(Kind kind, std::string& why, uint16_t port = 0);
   void stop();
   uint16_t port() const { return port_; }
 
