@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/shared/servicefacts.h"
 #include "platform/win/hivetext.h"
 
 namespace {
@@ -13,8 +14,8 @@ namespace {
 using chronalt::registry::HiveText;
 using chronalt::registry::HiveValue;
 
-constexpr std::string_view kKey =
-    "System\\ControlSet001\\Services\\W32Time\\TimeProviders\\NTPClient";
+constexpr std::string_view kKey = chronalt::shared::kPollIntervalKey;
+constexpr std::string_view kPoll = chronalt::shared::kPollIntervalValue;
 constexpr uint32_t kSet = 0x93a80;
 
 bool same(const std::optional<HiveValue>& a, const std::optional<HiveValue>& b) {
@@ -30,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // One value is set, the other must come back as it was; the file's length
   // decides which is which, so each takes both parts.
   const bool setPoll = size % 2 == 0;
-  const std::string_view set = setPoll ? "SpecialPollInterval" : "Other";
-  const std::string_view kept = setPoll ? "Other" : "SpecialPollInterval";
+  const std::string_view set = setPoll ? kPoll : "Other";
+  const std::string_view kept = setPoll ? "Other" : kPoll;
   const std::optional<HiveValue> before = hive.value(kKey, kept);
   hive.setDword(kKey, set, kSet);
 

@@ -3,8 +3,6 @@
 
 #include <sys/stat.h>
 
-#include <QDir>
-
 #include "tests/gui/window_fixture.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/no_permission_override.h"

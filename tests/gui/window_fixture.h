@@ -15,7 +15,6 @@
 #include <ctime>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,14 +30,9 @@ class WindowTest : public testing::Test {
     ASSERT_TRUE(hive_.isValid());
     setenv("CHRONALT_HIVE_DIR", hive_.path().toLocal8Bit().constData(), 1);
     useTimeZone("EST5EDT,M3.2.0,M11.1.0");
-    presenter_.emplace(forms::setMessagePresenter,
-                       [this](const forms::MessageBoxRequest& request) { boxes.push_back(request); });
   }
 
-  void TearDown() override {
-    form.reset();
-    presenter_.reset();
-  }
+  void TearDown() override { form.reset(); }
 
   static void useTimeZone(const char* tz) {
     setenv("TZ", tz, 1);
@@ -77,7 +71,8 @@ class WindowTest : public testing::Test {
 
  private:
   QTemporaryDir hive_;
-  std::optional<ScopedSeam> presenter_;
+  ScopedSeam presenter_{forms::setMessagePresenter,
+                        [this](const forms::MessageBoxRequest& request) { boxes.push_back(request); }};
 };
 
 }  // namespace chronalt::test

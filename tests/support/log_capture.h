@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scoped_seam.h"
+
 namespace chronalt::test {
 
 class LogCapture {
@@ -19,10 +21,8 @@ class LogCapture {
   explicit LogCapture(const char* rules) {
     QLoggingCategory::setFilterRules(QString::fromLatin1(rules));
     current_ = this;
-    previous_ = qInstallMessageHandler(&LogCapture::record);
   }
   ~LogCapture() {
-    qInstallMessageHandler(previous_);
     current_ = nullptr;
     QLoggingCategory::setFilterRules(QString());
   }
@@ -40,11 +40,12 @@ class LogCapture {
 
  private:
   static void record(QtMsgType, const QMessageLogContext& context, const QString& text) {
+    if (current_ == nullptr) return;  // between the handler's install and the capture's start
     current_->messages_.push_back({context.category ? context.category : "", text.toStdString()});
   }
 
   static inline LogCapture* current_ = nullptr;
-  QtMessageHandler previous_ = nullptr;
+  ScopedSeam handler_{qInstallMessageHandler, &LogCapture::record};
   std::vector<Message> messages_;
 };
 

@@ -481,19 +481,19 @@ TEST_F(LocalTimeFile, MissingMeansUtcAndDamagedFails) {
   EXPECT_EQ(GetTimeZoneInformation(&info), TIME_ZONE_ID_INVALID);
 }
 
-struct TypeSpec {
+struct TypeRow {
   int32_t offset;
   int isDaylight, nameAt;
 };
-struct TransitionSpec {
+struct TransitionRow {
   int64_t at;
   int type;
 };
 
 // A zone file of the given version ('\0' for 1) with the same table in each
 // data block (32-bit and 64-bit moments) and, from version 2 on, the footer.
-std::vector<unsigned char> tzifFile(char version, const std::vector<TransitionSpec>& transitions,
-                                    const std::vector<TypeSpec>& types, const std::string& chars,
+std::vector<unsigned char> tzifFile(char version, const std::vector<TransitionRow>& transitions,
+                                    const std::vector<TypeRow>& types, const std::string& chars,
                                     const std::string& footer = "") {
   std::vector<unsigned char> out;
   auto be = [&](uint64_t v, int bytes) {
@@ -561,7 +561,7 @@ TEST(Tzif, TableUntilItsEndThenTheFootersRule) {
 
 TEST(Tzif, RejectsInconsistentFiles) {
   const std::string chars{"XST\0", 4};
-  const std::vector<TypeSpec> oneType{{3600, 0, 0}};
+  const std::vector<TypeRow> oneType{{3600, 0, 0}};
   EXPECT_FALSE(readTzif(tzifFile('\0', {}, {{3600, 0, 4}}, chars)));        // name index out
   EXPECT_FALSE(readTzif(tzifFile('\0', {}, oneType, "XSTX")));              // no NUL
   EXPECT_FALSE(readTzif(tzifFile('\0', {}, {}, chars)));                    // no type
