@@ -207,8 +207,9 @@ int32_t NetClock::SetClock(const CalendarTime& utc) {
 }
 
 bool NetClock::DataIn(const uint8_t* data, size_t length, const std::string&, uint16_t) {
-  const TimeReply reply = m_protocol == NETCLOCKENGINE_PROTOCOL_SNTP ? ReadSntpReply(data, length, m_requestTransmit)
-                                          : ReadTimeProtocolReply(data, length);
+  const TimeReply reply = m_protocol == NETCLOCKENGINE_PROTOCOL_SNTP
+                              ? ReadSntpReply(data, length, m_requestTransmit)
+                              : ReadTimeProtocolReply(data, length);
   if (reply.verdict == ReplyVerdict::NotTheReply) {
     Error(VerdictCode(reply.verdict), reply.reason);
     return false;

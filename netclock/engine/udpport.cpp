@@ -251,7 +251,7 @@ void UDPPort::ReadDatagrams() {
       }
       const int32_t code = DatagramError(err);
       Error(code, code == kSocketConnectionReset ? "Destination unreachable (service unavailable?)."
-                                : "Winsock error in recv()");
+                                                 : "Winsock error in recv()");
       break;
     }
     // A connected socket takes the remote end point's datagrams only; the

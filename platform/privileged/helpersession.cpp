@@ -120,7 +120,8 @@ class Session {
       return result(request.id, EAGAIN, "verb: too many running");
     auto verb = std::make_unique<RunningVerb>();
     const int error = verb->process.start(request.verb);
-    if (error != 0) return result(request.id, error, "verb " + std::string(shared::verbWord(request.verb)));
+    if (error != 0)
+      return result(request.id, error, "verb " + std::string(shared::verbWord(request.verb)));
     verbs_.emplace(request.id, std::move(verb));
   }
 

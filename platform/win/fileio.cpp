@@ -44,14 +44,14 @@ int replaceFile(const std::string& path, std::string_view content, mode_t mode,
   const size_t slash = path.rfind('/');
   const std::string folder = folderOf(path);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temp = (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + "." + name +
-                     ".XXXXXX";
+  std::string temp =
+      (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + "." + name + ".XXXXXX";
   Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
   if (fd.get() < 0) return errno;
   int err = 0;
   if (owner && ::fchown(fd.get(), owner->uid, owner->gid) != 0 && ::geteuid() == 0) err = errno;
-  if (err == 0 && (::fchmod(fd.get(), mode) != 0 || !writeAll(fd.get(), content) ||
-                   ::fsync(fd.get()) != 0))
+  if (err == 0 &&
+      (::fchmod(fd.get(), mode) != 0 || !writeAll(fd.get(), content) || ::fsync(fd.get()) != 0))
     err = errno;
   if (err == 0 && ::close(fd.release()) != 0) err = errno;
   if (err == 0 && ::rename(temp.c_str(), path.c_str()) != 0) err = errno;

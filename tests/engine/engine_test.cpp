@@ -23,10 +23,10 @@
 #include "platform/msgqueue/msgqueue.h"
 #include "tests/engine/connect_hook.h"
 #include "tests/engine/engine_client.h"
-#include "tests/support/peer_process.h"
 #include "tests/engine/test_window.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_time_server.h"
+#include "tests/support/peer_process.h"
 #include "tests/support/scoped_tz.h"
 
 namespace chronalt::test {

@@ -157,9 +157,8 @@ TEST(ErrorBoxText, FullStopOnlyAfterCharactersSortingAfterIt) {
 TEST(ErrorBoxGuard, EscapingErrorsEndInTheBoxWithTheApplicationTitle) {
   std::vector<forms::MessageBoxRequest> seen;
   {
-    ScopedSeam presenter(forms::setMessagePresenter, [&](const forms::MessageBoxRequest& request) {
-      seen.push_back(request);
-    });
+    ScopedSeam presenter(forms::setMessagePresenter,
+                         [&](const forms::MessageBoxRequest& request) { seen.push_back(request); });
     forms::guarded([] { throw EConvertError("Invalid argument to time encode"); });
     forms::guarded([] { throw 42; });
     forms::guarded([] {});

@@ -71,8 +71,9 @@ class WindowTest : public testing::Test {
 
  private:
   QTemporaryDir hive_;
-  ScopedSeam presenter_{forms::setMessagePresenter,
-                        [this](const forms::MessageBoxRequest& request) { boxes.push_back(request); }};
+  ScopedSeam presenter_{
+      forms::setMessagePresenter,
+      [this](const forms::MessageBoxRequest& request) { boxes.push_back(request); }};
 };
 
 }  // namespace chronalt::test

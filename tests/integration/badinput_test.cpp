@@ -164,8 +164,7 @@ const BadInputCase kCases[] = {
        EXPECT_TRUE(aliveDuringTheRun);
        EXPECT_FALSE(t.form->Memo2->toPlainText().contains(QStringLiteral("read-returned")));
      }},
-    {"DatagramFloodFromTheServersAddressDuringTheWait",
-     [](BadInputTest&) {},
+    {"DatagramFloodFromTheServersAddressDuringTheWait", [](BadInputTest&) {},
      [](BadInputTest& t) {
        // Junk of every size from the server's address (another port, so the
        // wait drops it and goes on), then the answer from the server's port:

@@ -168,12 +168,13 @@ TEST_F(SyncNowTest, SecondClickDuringTheWaitIsRefusedAndTheFirstGoesOn) {
 TEST_F(SyncNowTest, ReplyArrivingWhileTheErrorBoxIsOpenIsNotLost) {
   // The refusal's box keeps a loop of its own running for a while, as a
   // modal box does until the user presses OK; the reply comes meanwhile.
-  ScopedSeam modalBoxes(forms::setMessagePresenter, [this](const forms::MessageBoxRequest& request) {
-    boxes.push_back(request);
-    QEventLoop modal;
-    QTimer::singleShot(500, &modal, &QEventLoop::quit);
-    modal.exec();
-  });
+  ScopedSeam modalBoxes(forms::setMessagePresenter,
+                        [this](const forms::MessageBoxRequest& request) {
+                          boxes.push_back(request);
+                          QEventLoop modal;
+                          QTimer::singleShot(500, &modal, &QEventLoop::quit);
+                          modal.exec();
+                        });
   FakeTimeServer slow(timeReply(k2024), std::chrono::milliseconds(250));
   aimAt(slow.port(), 5'000);
   duringTheWait(50, [&] { QTest::mouseClick(form->Button2, Qt::LeftButton); });
