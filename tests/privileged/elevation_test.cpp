@@ -14,7 +14,6 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 
@@ -25,6 +24,7 @@
 #include "tests/gui/window_fixture.h"
 #include "tests/privileged/fake_systemctl.h"
 #include "tests/support/fake_time_server.h"
+#include "tests/support/file_text.h"
 #include "tests/support/no_permission_override.h"
 #include "tests/support/proc_state.h"
 #include "tests/support/scoped_env.h"
@@ -41,11 +41,6 @@ using privileged::HelperState;
 
 constexpr uint32_t k2024 = 3'913'056'000;  // 1 January 2024 00:00:00 UTC since 1900
 constexpr char kRunByTheWindow[] = "run by the window: ";
-
-std::string fileText(const fs::path& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Ended within three seconds, the window's events served meanwhile.
 bool ended(pid_t pid) {

@@ -19,15 +19,14 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/privileged/protocol.h"
 #include "tests/privileged/fake_systemctl.h"
+#include "tests/support/file_text.h"
 #include "tests/support/proc_state.h"
 #include "tests/support/temp_folder.h"
 
@@ -36,6 +35,7 @@ namespace fs = std::filesystem;
 namespace chronalt::privileged {
 namespace {
 
+using test::fileText;
 using test::kFakeSystemctl;
 using test::processEnded;
 
@@ -159,19 +159,12 @@ class HelperSession : public testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  std::string file(const fs::path& path) const {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
   // The fake systemctl's pid, once it has written the whole line.
   pid_t fakePid() {
     std::string text;
     for (int i = 0; i < 500 && (text.empty() || text.back() != '\n'); ++i) {
       ::usleep(10'000);
-      text = file(work() / "pid");
+      text = fileText(work() / "pid");
     }
     return static_cast<pid_t>(std::stoi(text));
   }
@@ -195,7 +188,7 @@ TEST_F(HelperSession, SetsTheClockToTheWholeSecondThroughTheFakeSetter) {
   start(CHRONALT_PRIVILEGED_FAKECLOCK_EXE);
   send("clock 1 1704067200 0\n");
   EXPECT_EQ(expectReply(), (Reply{ReplyKind::Result, 1, 0, {}}));
-  EXPECT_EQ(file(work() / "clock"), "1704067200 0\n");
+  EXPECT_EQ(fileText(work() / "clock"), "1704067200 0\n");
   EXPECT_EQ(closeAndWait(), 0);
 }
 
@@ -205,7 +198,7 @@ TEST_F(HelperSession, WithoutTheRightTheClockIsRefusedWithTheSystemsError) {
   EXPECT_EQ(expectReply(), (Reply{ReplyKind::Result, 1, EPERM, {}}));
   EXPECT_FALSE(fs::exists(work() / "clock"));
   EXPECT_EQ(closeAndWait(), 0);
-  EXPECT_NE(file(work() / "stderr").find("refused clock"), std::string::npos);
+  EXPECT_NE(fileText(work() / "stderr").find("refused clock"), std::string::npos);
 }
 
 TEST_F(HelperSession, StoresThePollIntervalReadableByEveryoneWhateverTheUmask) {
@@ -214,7 +207,7 @@ TEST_F(HelperSession, StoresThePollIntervalReadableByEveryoneWhateverTheUmask) {
   ::umask(saved);
   send("interval 2 -5\n");
   EXPECT_EQ(expectReply(), (Reply{ReplyKind::Result, 2, 0, {}}));
-  const std::string stored = file(hive() / "HKEY_LOCAL_MACHINE.reg");
+  const std::string stored = fileText(hive() / "HKEY_LOCAL_MACHINE.reg");
   EXPECT_NE(stored.find("\"SpecialPollInterval\"=dword:fffffffb"), std::string::npos) << stored;
   EXPECT_EQ(fs::status(hive()).permissions() & fs::perms::all, fs::perms(0755));
   EXPECT_EQ(fs::status(hive() / "HKEY_LOCAL_MACHINE.reg").permissions() & fs::perms::all,
@@ -283,7 +276,7 @@ TEST_F(HelperSession, AMalformedRequestEndsTheSessionAndItsVerbs) {
     send(line);
     EXPECT_EQ(waitForExit(), 2);
     EXPECT_TRUE(gone(tool));
-    EXPECT_NE(file(work() / "stderr").find("rejected"), std::string::npos);
+    EXPECT_NE(fileText(work() / "stderr").find("rejected"), std::string::npos);
     ::close(channel_);
   }
 }

@@ -21,9 +21,11 @@
 
 #include "platform/timesvc/timeservice.h"
 #include "platform/timesvc/verbs.h"
+#include "tests/support/file_text.h"
 #include "tests/support/peer_process.h"
 
 namespace fs = std::filesystem;
+using chronalt::test::fileText;
 using chronalt::test::PeerProcess;
 using chronalt::test::ProcessResult;
 using chronalt::test::Testbed;
@@ -33,13 +35,6 @@ namespace {
 
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
-}
-
-std::string fileText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // Asks `probe` about twice a second until it gives `want` or 20 s pass;

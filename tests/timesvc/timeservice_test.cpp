@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/file_text.h"
 #include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -196,10 +196,7 @@ TEST_F(AtomicWrite, ReplacesTheFileReadableByAllWhateverTheUmask) {
   writeFileAtomically(path, "one\n");
   writeFileAtomically(path, "two\n");
   ::umask(saved);
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str(), "two\n");
+  EXPECT_EQ(chronalt::test::fileText(path), "two\n");
   EXPECT_EQ(modeOf(path), 0644u);
   EXPECT_EQ(modeOf(underRoot(root, "/etc/systemd/timesyncd.conf.d")), 0755u);
   EXPECT_EQ(modeOf(underRoot(root, "/etc")), 0755u);

@@ -15,20 +15,16 @@
 #include <vector>
 
 #include "platform/win/hivetext.h"
+#include "tests/support/file_text.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
+using chronalt::test::fileText;
+
 const std::string kKey = R"(System\ControlSet001\Services\W32Time\TimeProviders\NTPClient)";
 const std::string kSection = "[HKEY_LOCAL_MACHINE\\" + kKey + "]";
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void writeFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -93,7 +89,7 @@ TEST_F(Hive, MissingKeyOrValueFailsTheRead) {
 
 TEST_F(Hive, AWriteCreatesKeyAndValueInTheExportFormat) {
   writeValue("SpecialPollInterval", 604800);
-  EXPECT_EQ(readFile(hivePath()),
+  EXPECT_EQ(fileText(hivePath()),
             "Windows Registry Editor Version 5.00\n"
             "\n" +
                 kSection +
@@ -104,7 +100,7 @@ TEST_F(Hive, AWriteCreatesKeyAndValueInTheExportFormat) {
 
   writeValue("SpecialPollInterval", -5);
   writeValue("Second", 0);
-  EXPECT_EQ(readFile(hivePath()),
+  EXPECT_EQ(fileText(hivePath()),
             "Windows Registry Editor Version 5.00\n"
             "\n" +
                 kSection +
@@ -171,7 +167,7 @@ TEST_F(Hive, KeysAndNamesIgnoreCaseAndParentsExist) {
   // Writing the same name in another case replaces the value.
   writeValue("SPECIALPOLLINTERVAL", 60);
   EXPECT_EQ(readValue("SpecialPollInterval"), 60);
-  const std::string text = readFile(hivePath());
+  const std::string text = fileText(hivePath());
   EXPECT_EQ(std::count(text.begin(), text.end(), '='), 1);
 }
 
@@ -182,7 +178,7 @@ TEST_F(Hive, StringsKeepTheirEscapes) {
   reg.WriteString("Path", R"(C:\Windows\"x")");
   EXPECT_THROW(reg.WriteString("Bad", "line\nbreak"), ERegistryException);
   EXPECT_THROW(reg.WriteString("Bad\n", "x"), ERegistryException);
-  const std::string text = readFile(hivePath());
+  const std::string text = fileText(hivePath());
   EXPECT_NE(text.find("\"SpecialPollInterval\"=\"900\"\n"), std::string::npos);
   EXPECT_NE(text.find(R"("Path"="C:\\Windows\\\"x\"")"), std::string::npos);
   EXPECT_EQ(text.find("Bad"), std::string::npos);
@@ -224,7 +220,7 @@ TEST_F(Hive, ADamagedFileKeepsItsOtherValues) {
   expected.replace(expected.find("\"Cut\"=dword:0009"), 16, "\"Cut\"=dword:00000009");
   expected.insert(expected.find("[HKEY_LOCAL_MACHINE\\Broken"),
                   "\"SpecialPollInterval\"=dword:00000e10\n");
-  EXPECT_EQ(readFile(hivePath()), expected + "\n");
+  EXPECT_EQ(fileText(hivePath()), expected + "\n");
   EXPECT_EQ(readValue("Good"), 42);
   EXPECT_EQ(readValue("SpecialPollInterval"), 3600);
   EXPECT_EQ(readValue("Cut"), 9);
@@ -243,7 +239,7 @@ TEST_F(Hive, AnyBytesReadWithoutHarmAndSurviveARewrite) {
     writeValue("Survivor", i);
     ASSERT_EQ(readValue("Survivor"), i) << content;
     // What was there is kept: the old text is still found, line by line.
-    const std::string after = readFile(hivePath());
+    const std::string after = fileText(hivePath());
     std::istringstream lines(content);
     for (std::string line; std::getline(lines, line);)
       ASSERT_NE(after.find(line), std::string::npos) << line;
@@ -276,7 +272,7 @@ TEST_F(Hive, AFolderThatCannotBeMadeFailsTheWrite) {
   } catch (const ERegistryException& e) {
     EXPECT_STREQ(e.what(), "Failed to set data for 'SpecialPollInterval'");
   }
-  EXPECT_EQ(readFile(root_ + "/plainfile"), "x");
+  EXPECT_EQ(fileText(root_ + "/plainfile"), "x");
 }
 
 // Runs `body` in a child process as an unprivileged user; its result is the
@@ -313,18 +309,18 @@ TEST_F(Hive, WithoutRightsAWriteFailsAndTheHiveStaysAsItWas) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   writeValue("SpecialPollInterval", 604800);
   chmod(root_.c_str(), 0755);
-  const std::string before = readFile(hivePath());
+  const std::string before = fileText(hivePath());
   struct stat st {};
   stat(hivePath().c_str(), &st);
 
   // A root-owned folder and file, as installed.
   EXPECT_EQ(asNobody(tryToWrite), 0);
-  EXPECT_EQ(readFile(hivePath()), before);
+  EXPECT_EQ(fileText(hivePath()), before);
 
   // A folder open to everyone does not make a read-only hive writable.
   chmod(dir_.c_str(), 0777);
   EXPECT_EQ(asNobody(tryToWrite), 0);
-  EXPECT_EQ(readFile(hivePath()), before);
+  EXPECT_EQ(fileText(hivePath()), before);
   struct stat after {};
   stat(hivePath().c_str(), &after);
   EXPECT_EQ(after.st_ino, st.st_ino);  // not replaced
