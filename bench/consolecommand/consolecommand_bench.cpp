@@ -52,54 +52,53 @@ constexpr size_t kLineBytes = 80;  // line end included
 
 enum class Output { ServiceLines, OneLine, ShortLines };
 
-const char* emitName(Output output) {
-  switch (output) {
-    case Output::ServiceLines:
-      return "service-lines";
-    case Output::OneLine:
-      return "one-line";
-    case Output::ShortLines:
-      return "short-lines";
-  }
-  return "";
+// Each output: its name on the command line (--emit) and in the benchmarks'
+// names, and how many lines the memo must hold afterwards.
+struct OutputRow {
+  Output output;
+  const char* name;
+  size_t lines;
+};
+constexpr OutputRow kOutputs[] = {
+    {Output::ServiceLines, "service-lines", 100000},
+    {Output::OneLine, "one-line", 1},
+    {Output::ShortLines, "short-lines", kTenMegabytes / kLineBytes},
+};
+
+const OutputRow& rowOf(Output output) {
+  for (const OutputRow& row : kOutputs)
+    if (row.output == output) return row;
+  return kOutputs[0];
 }
 
-// How many lines the memo must hold afterwards.
-size_t expectedLines(Output output) {
-  switch (output) {
-    case Output::ServiceLines:
-      return 100000;
-    case Output::OneLine:
-      return 1;
-    case Output::ShortLines:
-      return kTenMegabytes / kLineBytes;
-  }
-  return 0;
-}
+// This program, which writes an output when asked with --emit.
+std::string selfPath() { return "/proc/" + std::to_string(::getpid()) + "/exe"; }
 
 // Writes the output to stdout, in the pieces a program's stdio writes.
-int writeOutput(const std::string& kind) {
+int writeOutput(const std::string& name) {
+  const OutputRow* row = nullptr;
+  for (const OutputRow& r : kOutputs)
+    if (name == r.name) row = &r;
+  if (row == nullptr) return 2;
   std::string out;
-  if (kind == "service-lines") {
+  if (row->output == Output::ServiceLines) {
     char line[96];
     for (int i = 1; i <= 100000; ++i) {
       std::snprintf(line, sizeof line,
                     "output line %06d of the command, as long as a service tool's line\n", i);
       out += line;
     }
-  } else if (kind == "one-line") {
+  } else if (row->output == Output::OneLine) {
     const std::string words = "lorem ipsum dolor sit amet, consectetur adipiscing elit ";
     while (out.size() < kTenMegabytes) out += words;
     out.resize(kTenMegabytes);
-  } else if (kind == "short-lines") {
+  } else {
     const std::string text =
         "a line of a chatty command, eighty bytes with its line end, blanks in between ";
     for (size_t i = 0; i < kTenMegabytes / kLineBytes; ++i) {
       out.append(text, 0, kLineBytes - 1);
       out += '\n';
     }
-  } else {
-    return 2;
   }
   for (size_t at = 0; at < out.size(); at += 4096)
     std::fwrite(out.data() + at, 1, std::min<size_t>(4096, out.size() - at), stdout);
@@ -107,7 +106,7 @@ int writeOutput(const std::string& kind) {
 }
 
 std::string selfCommand(Output output) {
-  return "/proc/" + std::to_string(::getpid()) + "/exe --emit " + emitName(output);
+  return selfPath() + " --emit " + rowOf(output).name;
 }
 
 long statusKb(const char* field) {
@@ -172,7 +171,7 @@ void BM_StepIntoMemo2(benchmark::State& state, Output output) {
     worstGrowthMb =
         std::max(worstGrowthMb, static_cast<double>(statusKb("VmHWM:") - before) / 1024);
     chronalt::forms::MemoLines lines(*form.Memo2);
-    if (lines.count() != expectedLines(output)) state.SkipWithError("lines lost");
+    if (lines.count() != rowOf(output).lines) state.SkipWithError("lines lost");
     if (output == Output::OneLine && lines.at(0).size() != chronalt::console::kMaxLineBytes +
                                                                sizeof chronalt::console::kCutMark -
                                                                1)
@@ -187,8 +186,8 @@ void BM_StepIntoMemo2(benchmark::State& state, Output output) {
 
 // The floor: the same output, read and dropped by this thread.
 void BM_BaselineRawPipe(benchmark::State& state, Output output) {
-  const std::string self = "/proc/" + std::to_string(::getpid()) + "/exe";
-  std::string flag = "--emit", kind = emitName(output);
+  const std::string self = selfPath();
+  std::string flag = "--emit", kind = rowOf(output).name;
   double worstGrowthMb = 0;
   for (auto _ : state) {
     const long before = statusKb("VmRSS:");
@@ -238,8 +237,9 @@ void registerBenchmarks() {
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
       ->Iterations(3);
-  for (Output output : {Output::ServiceLines, Output::OneLine, Output::ShortLines}) {
-    const std::string name = std::string("/") + emitName(output);
+  for (const OutputRow& row : kOutputs) {
+    const Output output = row.output;
+    const std::string name = std::string("/") + row.name;
     for (auto* run : {benchmark::RegisterBenchmark(("BM_BaselineRawPipe" + name).c_str(),
                                                    BM_BaselineRawPipe, output),
                       benchmark::RegisterBenchmark(("BM_StepIntoMemo2" + name).c_str(),
