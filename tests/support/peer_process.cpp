@@ -19,18 +19,36 @@
 extern char** environ;
 
 namespace chronalt::test {
+namespace {
+
+sockaddr_in loopback(uint16_t port) {
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(port);
+  return addr;
+}
+
+// Whether nothing holds 127.0.0.1:`port` yet.
+bool loopbackPortFree(uint16_t port) {
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const sockaddr_in addr = loopback(port);
+  const bool free = bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+  close(fd);
+  return free;
+}
+
+}  // namespace
 
 bool PeerProcess::answers(Kind kind) const {
   const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(port_);
+  const sockaddr_in addr = loopback(port_);
   Bytes request = kind == Kind::Sntp ? Bytes(48, 0) : Bytes{'t', 'i', 'm', 'e', '?'};
   if (kind == Kind::Sntp) request[0] = 0x1B;
   bool ok = false;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 &&
       send(fd, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size())) {
     pollfd p{fd, POLLIN, 0};
     uint8_t reply[512];
@@ -42,23 +60,6 @@ bool PeerProcess::answers(Kind kind) const {
   close(fd);
   return ok;
 }
-
-namespace {
-
-// Whether nothing holds 127.0.0.1:`port` yet.
-bool loopbackPortFree(uint16_t port) {
-  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(port);
-  const bool free = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  close(fd);
-  return free;
-}
-
-}  // namespace
 
 bool PeerProcess::start(Kind kind, std::string& why, uint16_t port) {
   if (port != 0 && !loopbackPortFree(port)) {
