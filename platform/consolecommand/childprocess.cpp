@@ -15,10 +15,10 @@ extern "C" {
 #include <mutex>
 #include <vector>
 
+#include "platform/posix/spawnsetup.h"
+#include "platform/posix/syserror.h"
+#include "platform/posix/uniquefd.h"
 #include "platform/win/commandline.h"
-#include "platform/win/spawnsetup.h"
-#include "platform/win/syserror.h"
-#include "platform/win/uniquefd.h"
 
 extern char** environ;
 
@@ -28,12 +28,12 @@ namespace {
 struct Pipe {
   void open() {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) throwErrno("pipe2");
+    if (::pipe2(fds, O_CLOEXEC) != 0) posix::throwErrno("pipe2");
     read.reset(fds[0]);
     write.reset(fds[1]);
   }
-  Fd read;
-  Fd write;
+  posix::Fd read;
+  posix::Fd write;
 };
 
 // The child's pid is guarded by the mutex because the calling thread may kill
@@ -45,7 +45,7 @@ class ChildProcess : public OutputSource {
   ~ChildProcess() override {
     kill();
     std::lock_guard lock(mutex_);
-    if (pid_ > 0 && !reaped_) reapChild(pid_);
+    if (pid_ > 0 && !reaped_) posix::reapChild(pid_);
   }
 
   bool start(uint32_t& exitCode) override {
@@ -60,7 +60,7 @@ class ChildProcess : public OutputSource {
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
 
-    SpawnSetup setup;
+    posix::SpawnSetup setup;
     setup.redirect(STDIN_FILENO, input_.read.get());
     setup.redirect(STDOUT_FILENO, output_.write.get());
     setup.redirect(STDERR_FILENO, output_.write.get());
@@ -83,7 +83,7 @@ class ChildProcess : public OutputSource {
     }
 
     childFd_.reset(::pidfd_open(pid, 0));
-    if (childFd_.get() < 0) throwErrno("pidfd_open");
+    if (childFd_.get() < 0) posix::throwErrno("pidfd_open");
     int flags = ::fcntl(output_.read.get(), F_GETFL);
     ::fcntl(output_.read.get(), F_SETFL, flags | O_NONBLOCK);
     int pipeSize = ::fcntl(output_.read.get(), F_GETPIPE_SZ);
@@ -101,7 +101,7 @@ class ChildProcess : public OutputSource {
       const int ready = ::poll(fds, 2, timeout);
       if (ready < 0) {
         if (errno == EINTR) continue;
-        throwErrno("poll");
+        posix::throwErrno("poll");
       }
       if (ready == 0) return ReadResult::TimedOut;
       if (fds[1].revents != 0) readChunk(chunk);
@@ -117,7 +117,7 @@ class ChildProcess : public OutputSource {
   uint32_t finish() override {
     std::lock_guard lock(mutex_);
     if (pid_ <= 0 || reaped_) return 0;
-    const int status = reapChild(pid_);
+    const int status = posix::reapChild(pid_);
     reaped_ = true;
     return status < 0 ? 0 : static_cast<uint32_t>(status);
   }
@@ -145,14 +145,14 @@ class ChildProcess : public OutputSource {
       }
       if (errno == EINTR) continue;
       if (errno == EAGAIN) return;
-      throwErrno("read");
+      posix::throwErrno("read");
     }
   }
 
   const std::string commandLine_;
   Pipe output_;
   Pipe input_;  // never written to; its write end stays open until the source goes
-  Fd childFd_;
+  posix::Fd childFd_;
   std::vector<char> buffer_;
   bool pipeOpen_ = true;
   bool childEnded_ = false;

@@ -13,9 +13,9 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "platform/posix/spawnsetup.h"
 #include "platform/shared/servicefacts.h"
 #include "platform/win/registry.h"
-#include "platform/win/spawnsetup.h"
 
 extern char** environ;
 
@@ -61,11 +61,11 @@ int VerbProcess::start(Verb verb) {
   if (program.empty()) return ENOENT;
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
-  Fd readEnd(fds[0]);
-  Fd writeEnd(fds[1]);
+  posix::Fd readEnd(fds[0]);
+  posix::Fd writeEnd(fds[1]);
   std::string name(shared::verbWord(verb));
   char* argv[] = {program.data(), name.data(), nullptr};
-  SpawnSetup setup;
+  posix::SpawnSetup setup;
   setup.nothingToRead();
   setup.redirect(STDOUT_FILENO, writeEnd.get());
   setup.redirect(STDERR_FILENO, writeEnd.get());
@@ -76,8 +76,8 @@ int VerbProcess::start(Verb verb) {
     return rc;
   }
   // The pipe ends with the child once only the child holds its write end.
-  writeEnd = Fd();
-  pidfd_ = Fd(::pidfd_open(pid_, 0));
+  writeEnd = posix::Fd();
+  pidfd_ = posix::Fd(::pidfd_open(pid_, 0));
   if (pidfd_.get() < 0) {
     const int err = errno;
     kill();
@@ -102,7 +102,7 @@ void VerbProcess::kill() {
 }
 
 int VerbProcess::reap() {
-  const int status = reapChild(pid_);
+  const int status = posix::reapChild(pid_);
   reaped_ = true;
   return status < 0 ? kMaxExitStatus : status;
 }

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/posix/uniquefd.h"
 #include "platform/privileged/protocol.h"
-#include "platform/win/uniquefd.h"
 
 namespace chronalt::privileged {
 
@@ -39,8 +39,8 @@ class VerbProcess {
  private:
   pid_t pid_ = -1;
   bool reaped_ = false;
-  Fd output_;
-  Fd pidfd_;
+  posix::Fd output_;
+  posix::Fd pidfd_;
 };
 
 }  // namespace chronalt::privileged

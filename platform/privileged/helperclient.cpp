@@ -17,8 +17,8 @@ extern "C" {
 #include <mutex>
 #include <thread>
 
-#include "platform/win/spawnsetup.h"
-#include "platform/win/uniquefd.h"
+#include "platform/posix/spawnsetup.h"
+#include "platform/posix/uniquefd.h"
 
 extern char** environ;
 
@@ -54,8 +54,8 @@ struct ClientCore {
   mutable std::mutex mutex;
   mutable std::condition_variable changed;
   HelperState state = HelperState::NotStarted;
-  Fd channel;  // our end of the helper's standard input and output
-  Fd pidfd;    // the helper's process, while it is not reaped
+  posix::Fd channel;  // our end of the helper's standard input and output
+  posix::Fd pidfd;    // the helper's process, while it is not reaped
   pid_t pid = 0;
   uint32_t lastId = 0;
   std::map<uint32_t, std::shared_ptr<Pending>> pending;
@@ -186,10 +186,10 @@ struct ClientCore {
       changed.notify_all();
     }
     ::shutdown(channel.get(), SHUT_WR);
-    const int status = reapChild(pid);
+    const int status = posix::reapChild(pid);
     {
       std::lock_guard lock(mutex);
-      pidfd = Fd();
+      pidfd = posix::Fd();
       pid = 0;
     }
     if (before == HelperState::Starting) {
@@ -266,12 +266,12 @@ void HelperClient::start(const std::vector<std::string>& argv) {
     log("running without administrator rights: no channel for the privileged helper");
     return;
   }
-  Fd ours(ends[0]);
-  Fd theirs(ends[1]);
+  posix::Fd ours(ends[0]);
+  posix::Fd theirs(ends[1]);
 
   // No controlling terminal: the password is asked by the desktop's agent
   // or not at all, never on the terminal the window was started from.
-  SpawnSetup setup;
+  posix::SpawnSetup setup;
   setup.redirect(STDIN_FILENO, theirs.get());
   setup.redirect(STDOUT_FILENO, theirs.get());
   std::vector<std::string> args = argv;
@@ -285,7 +285,7 @@ void HelperClient::start(const std::vector<std::string>& argv) {
     return;
   }
   core_->pid = pid;
-  core_->pidfd = Fd(::pidfd_open(pid, 0));
+  core_->pidfd = posix::Fd(::pidfd_open(pid, 0));
   core_->channel = std::move(ours);
   core_->state = HelperState::Starting;
   core_->reader = std::thread([core = core_] { core->readReplies(); });

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/fileio.h"
 #include "platform/privileged/helperacts.h"
 #include "platform/privileged/protocol.h"
-#include "platform/win/fileio.h"
 
 namespace chronalt::privileged {
 namespace {
@@ -155,7 +155,7 @@ class Session {
   bool reply(const Reply& message) {
     if (end_) return false;
     errno = 0;
-    if (writeAll(out_, encodeReply(message))) return true;
+    if (posix::writeAll(out_, encodeReply(message))) return true;
     if (windowGone(errno))
       finish(SessionEnd::WindowClosed, {});
     else

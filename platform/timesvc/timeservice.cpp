@@ -11,8 +11,8 @@
 #include <limits>
 #include <sstream>
 
-#include "platform/win/fileio.h"
-#include "platform/win/syserror.h"
+#include "platform/posix/fileio.h"
+#include "platform/posix/syserror.h"
 
 namespace chronalt::timesvc {
 
@@ -24,16 +24,17 @@ namespace {
 // a configuration file must let everyone in, also one left 0750 by an
 // earlier run under a strict umask.
 void makeReadableFolder(const fs::path& folder) {
-  if (const int err = makeFolders(folder.string(), 0755, FolderMode::Exact); err != 0) {
+  if (const int err = posix::makeFolders(folder.string(), 0755, posix::FolderMode::Exact);
+      err != 0) {
     errno = err;
-    throwErrno("cannot create " + folder.string());
+    posix::throwErrno("cannot create " + folder.string());
   }
   struct stat st {};
   constexpr mode_t kReadable = S_IRGRP | S_IXGRP | S_IROTH | S_IXOTH;
   if (::stat(folder.c_str(), &st) != 0 ||
       ((st.st_mode & kReadable) != kReadable &&
        ::chmod(folder.c_str(), (st.st_mode & 07777) | kReadable) != 0))
-    throwErrno("cannot set the mode of " + folder.string());
+    posix::throwErrno("cannot set the mode of " + folder.string());
 }
 
 }  // namespace
@@ -209,9 +210,9 @@ std::vector<std::string> chronySourceAddresses(std::string_view csv) {
 
 void writeFileAtomically(const std::string& path, const std::string& text) {
   makeReadableFolder(fs::path(path).parent_path());
-  if (const int err = replaceFile(path, text, 0644); err != 0) {
+  if (const int err = posix::replaceFile(path, text, 0644); err != 0) {
     errno = err;
-    throwErrno("cannot write " + path);
+    posix::throwErrno("cannot write " + path);
   }
 }
 

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/win/spawnsetup.h"
-#include "platform/win/uniquefd.h"
+#include "platform/posix/spawnsetup.h"
+#include "platform/posix/uniquefd.h"
 
 extern char** environ;
 
@@ -19,8 +19,8 @@ ToolResult spawnTool(const std::vector<std::string>& argv, bool capture) {
   ToolResult result;
   std::fflush(stdout);
   std::fflush(stderr);
-  Fd readEnd;
-  Fd writeEnd;
+  posix::Fd readEnd;
+  posix::Fd writeEnd;
   if (capture) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return result;
@@ -28,7 +28,7 @@ ToolResult spawnTool(const std::vector<std::string>& argv, bool capture) {
     writeEnd.reset(fds[1]);
   }
   // The tools share this program's process group: ending the step ends them.
-  SpawnSetup setup(SpawnSetup::Session::Shared);
+  posix::SpawnSetup setup(posix::SpawnSetup::Session::Shared);
   // No tool is ever answered: one that asks would wait for ever.
   setup.nothingToRead();
   if (capture) setup.redirect(STDOUT_FILENO, writeEnd.get());
@@ -53,7 +53,7 @@ ToolResult spawnTool(const std::vector<std::string>& argv, bool capture) {
       }
     }
   }
-  const int status = reapChild(pid);
+  const int status = posix::reapChild(pid);
   result.exitCode = status < 0 ? 1 : status;
   return result;
 }

@@ -9,14 +9,12 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/win/fileio.h"
+#include "platform/posix/fileio.h"
+#include "platform/posix/uniquefd.h"
 #include "platform/win/registry.h"
-#include "platform/win/uniquefd.h"
 
 namespace chronalt::registry {
 namespace {
-
-using chronalt::Fd;
 
 // A hive holds a handful of values; a file this large is not one of ours.
 constexpr off_t kMaxHiveSize = 16 << 20;
@@ -29,16 +27,17 @@ void writeHive(const std::string& path, const std::string& content, const struct
   // The new file keeps the old one's permissions and, where we may, its
   // owner; a writer that may not give a file away becomes its owner.
   const mode_t mode = old ? (old->st_mode & 07777) : 0644;
-  std::optional<FileOwner> owner;
-  if (old) owner = FileOwner{old->st_uid, old->st_gid};
-  if (const int err = replaceFile(path, content, mode, owner); err != 0) fail("hive " + path, err);
+  std::optional<posix::FileOwner> owner;
+  if (old) owner = posix::FileOwner{old->st_uid, old->st_gid};
+  if (const int err = posix::replaceFile(path, content, mode, owner); err != 0)
+    fail("hive " + path, err);
 }
 
 }  // namespace
 
 ReadStatus readHiveFile(const std::string& path, std::string& content) {
   content.clear();
-  Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  posix::Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return errno == ENOENT ? ReadStatus::Missing : ReadStatus::Failed;
   struct stat st {};
   if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxHiveSize)
@@ -61,19 +60,19 @@ ReadStatus readHiveFile(const std::string& path, std::string& content) {
 }
 
 bool hiveFileWritable(const std::string& path) {
-  const Fd probe(open(path.c_str(), O_WRONLY | O_CLOEXEC));
+  const posix::Fd probe(open(path.c_str(), O_WRONLY | O_CLOEXEC));
   if (probe.get() < 0 && errno != ENOENT) return false;
-  std::string folder = folderOf(path);
+  std::string folder = posix::folderOf(path);
   // A folder still to be made needs the first one that exists to be writable.
-  while (access(folder.c_str(), F_OK) != 0 && folder != "/") folder = folderOf(folder);
+  while (access(folder.c_str(), F_OK) != 0 && folder != "/") folder = posix::folderOf(folder);
   return access(folder.c_str(), W_OK) == 0;
 }
 
 void changeHiveFile(const std::string& path, const std::function<bool(HiveText&)>& change) {
-  const std::string folder = folderOf(path);
-  if (const int err = makeFolders(folder, 0755, FolderMode::LessUmask); err != 0)
+  const std::string folder = posix::folderOf(path);
+  if (const int err = posix::makeFolders(folder, 0755, posix::FolderMode::LessUmask); err != 0)
     fail("hive folder " + folder, err);
-  Fd lock(open((path + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644));
+  posix::Fd lock(open((path + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644));
   if (lock.get() < 0) fail("hive lock " + path, errno);
   while (flock(lock.get(), LOCK_EX) != 0)
     if (errno != EINTR) fail("hive lock " + path, errno);
@@ -83,7 +82,7 @@ void changeHiveFile(const std::string& path, const std::function<bool(HiveText&)
   struct stat old {};
   const bool exists = stat(path.c_str(), &old) == 0;
   if (exists) {
-    Fd probe(open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    posix::Fd probe(open(path.c_str(), O_WRONLY | O_CLOEXEC));
     if (probe.get() < 0) fail("hive " + path, errno);
   }
   std::string content;

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/posix/uniquefd.h"
 #include "platform/rtl/civildays.h"
 #include "platform/win/tzif.h"
-#include "platform/win/uniquefd.h"
 
 namespace chronalt::tz {
 
@@ -36,7 +36,7 @@ std::string localTimePath = kDefaultLocalTime;
 enum class FileStatus { Read, Missing, Failed };
 
 FileStatus readSmallFile(const std::string& path, std::vector<unsigned char>& out) {
-  const Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  const posix::Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0)
     return errno == ENOENT || errno == ENOTDIR ? FileStatus::Missing : FileStatus::Failed;
   struct stat st {};

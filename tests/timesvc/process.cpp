@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "platform/win/spawnsetup.h"
-#include "platform/win/uniquefd.h"
+#include "platform/posix/spawnsetup.h"
+#include "platform/posix/uniquefd.h"
 
 extern char** environ;
 
@@ -28,15 +28,15 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::vector
   ProcessResult result;
   int out[2], in[2];
   if (::pipe2(out, O_CLOEXEC) != 0) return result;
-  Fd outRead(out[0]), outWrite(out[1]);
+  posix::Fd outRead(out[0]), outWrite(out[1]);
   if (::pipe2(in, O_CLOEXEC) != 0) return result;
-  Fd inRead(in[0]), inWrite(in[1]);
+  posix::Fd inRead(in[0]), inWrite(in[1]);
   // A pipe holds far more than any test's input: written before the start.
   if (::write(inWrite.get(), input.data(), input.size()) != static_cast<ssize_t>(input.size()))
     return result;
   ::close(inWrite.release());
 
-  SpawnSetup setup(SpawnSetup::Session::Shared);
+  posix::SpawnSetup setup(posix::SpawnSetup::Session::Shared);
   setup.redirect(STDIN_FILENO, inRead.get());
   setup.redirect(STDOUT_FILENO, outWrite.get());
   setup.redirect(STDERR_FILENO, outWrite.get());
@@ -57,7 +57,7 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::vector
       break;
     }
   }
-  result.status = reapChild(pid);
+  result.status = posix::reapChild(pid);
   return result;
 }
 

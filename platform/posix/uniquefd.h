@@ -3,7 +3,7 @@
 
 #include <unistd.h>
 
-namespace chronalt {
+namespace chronalt::posix {
 
 class Fd {
  public:
@@ -37,4 +37,4 @@ class Fd {
   int fd_;
 };
 
-}  // namespace chronalt
+}  // namespace chronalt::posix

@@ -6,10 +6,10 @@
 #include <string>
 #include <system_error>
 
-namespace chronalt {
+namespace chronalt::posix {
 
 [[noreturn]] inline void throwErrno(const std::string& what) {
   throw std::system_error(errno, std::generic_category(), what);
 }
 
-}  // namespace chronalt
+}  // namespace chronalt::posix

@@ -1,4 +1,4 @@
-#include "platform/win/fileio.h"
+#include "platform/posix/fileio.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,9 +6,9 @@
 
 #include <cerrno>
 
-#include "platform/win/uniquefd.h"
+#include "platform/posix/uniquefd.h"
 
-namespace chronalt {
+namespace chronalt::posix {
 
 bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -65,4 +65,4 @@ int replaceFile(const std::string& path, std::string_view content, mode_t mode,
   return 0;
 }
 
-}  // namespace chronalt
+}  // namespace chronalt::posix

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace chronalt {
+namespace chronalt::posix {
 
 // Writes every byte, going on after interruptions: false when the write
 // fails or the other end has gone (errno then says why).
@@ -40,4 +40,4 @@ struct FileOwner {
 int replaceFile(const std::string& path, std::string_view content, mode_t mode,
                 const std::optional<FileOwner>& owner = std::nullopt);
 
-}  // namespace chronalt
+}  // namespace chronalt::posix

@@ -12,7 +12,7 @@
 
 #include <cerrno>
 
-namespace chronalt {
+namespace chronalt::posix {
 
 class SpawnSetup {
  public:
@@ -76,4 +76,4 @@ inline int reapChild(pid_t pid) {
   return -1;
 }
 
-}  // namespace chronalt
+}  // namespace chronalt::posix
