@@ -1,12 +1,16 @@
 #pragma once
-// The window's logging categories. Where a handler turns a failure into a
-// fixed outcome on purpose (one memo line, the default interval, a message
-// box, an ignored text), the reason is recorded here. Off by default:
-// QT_LOGGING_RULES="chronalt.*.info=true" shows them.
+// The window's note categories. Where a handler turns a failure into a fixed
+// outcome on purpose (one memo line, the default interval, a message box, an
+// ignored text), the reason is noted here (platform/log/log.h says how to
+// see them).
 
-#include <QLoggingCategory>
+#include "platform/log/log.h"
 
-Q_DECLARE_LOGGING_CATEGORY(lcSync)      // chronalt.sync: why "Sync Now" failed
-Q_DECLARE_LOGGING_CATEGORY(lcStore)     // chronalt.store: failed reads and writes of the interval
-Q_DECLARE_LOGGING_CATEGORY(lcInterval)  // chronalt.interval: typed intervals that were ignored
-Q_DECLARE_LOGGING_CATEGORY(lcLaunch)    // chronalt.launch: launches that failed
+// Why "Sync Now" failed.
+inline constexpr chronalt::log::Category lcSync{"chronalt.sync"};
+// Failed reads and writes of the interval.
+inline constexpr chronalt::log::Category lcStore{"chronalt.store"};
+// Typed intervals that were ignored.
+inline constexpr chronalt::log::Category lcInterval{"chronalt.interval"};
+// Launches that failed.
+inline constexpr chronalt::log::Category lcLaunch{"chronalt.launch"};

@@ -118,7 +118,7 @@ TForm1::TForm1(QWidget* Owner) : QDialog(Owner) {
   Timer1->setTimerType(Qt::PreciseTimer);
   Timer1->setInterval(1000);
   // Without the engine the window still opens, with no component.
-  guarded([this] { NetClock1 = new TNetClock(this); });
+  guarded([this] { NetClock1 = new TNetClock(nullptr); });
   bindEvents();
   Timer1->start();
 
@@ -126,6 +126,7 @@ TForm1::TForm1(QWidget* Owner) : QDialog(Owner) {
 }
 
 TForm1::~TForm1() {
+  delete NetClock1;
   // The controls outlive this object's own members while the window is torn
   // down: focus moving among them then must not reach the handlers.
   edInterval->setOnExit({});

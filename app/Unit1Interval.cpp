@@ -37,7 +37,8 @@ void TForm1::edIntervalExit(QObject*) {
   const std::optional<int32_t> Typed =
       chronalt::forms::parseInteger(edInterval->text().toStdU16String());
   if (!Typed) {
-    qCInfo(lcInterval) << "Ignored: the text" << edInterval->text() << "is not a whole number";
+    lcInterval.info("Ignored: the text \"%s\" is not a whole number",
+                    edInterval->text().toStdString().c_str());
     return;
   }
   const std::optional<int32_t> Factor = UnitFactor(cboInterval->currentIndex());
@@ -47,8 +48,8 @@ void TForm1::edIntervalExit(QObject*) {
   const int64_t Seconds = int64_t{*Typed} * *Factor;
   if (Seconds < std::numeric_limits<int32_t>::min() ||
       Seconds > std::numeric_limits<int32_t>::max()) {
-    qCInfo(lcInterval) << "Ignored:" << *Typed << "units are" << Seconds
-                       << "seconds, which the held 32-bit value cannot take";
+    lcInterval.info("Ignored: %d units are %lld seconds, which the held 32-bit value cannot take",
+                    *Typed, static_cast<long long>(Seconds));
     return;
   }
   edInterval->Tag = static_cast<int32_t>(Seconds);

@@ -53,10 +53,10 @@ int ShellOpen(const std::string& FileName, const std::string& Parameters) {
     const int Result = static_cast<int>(
         ShellExecuteW(nullptr, u"open", File.c_str(), Params.c_str(), nullptr, SW_SHOWNORMAL));
     // The link handlers ignore the outcome: a failure is noted here.
-    if (Result <= 32) qCInfo(lcLaunch, "Opening %s failed with %d", FileName.c_str(), Result);
+    if (Result <= 32) lcLaunch.info("Opening %s failed with %d", FileName.c_str(), Result);
     return Result;
   } catch (const std::exception& e) {
-    qCInfo(lcLaunch, "Opening %s failed: %s", FileName.c_str(), e.what());
+    lcLaunch.info("Opening %s failed: %s", FileName.c_str(), e.what());
     return 0;
   }
 }

@@ -28,7 +28,7 @@ int32_t ReadRegInteger(HKEY RootKey, const std::string& Key, const std::string& 
     return Reg.ReadInteger(Name);
   } catch (const std::exception& e) {
     // Missing key or value, another type, no access: all read as 0.
-    qCInfo(lcStore, "Reading %s\\%s failed, read as 0: %s", Key.c_str(), Name.c_str(), e.what());
+    lcStore.info("Reading %s\\%s failed, read as 0: %s", Key.c_str(), Name.c_str(), e.what());
     return 0;
   }
 }
@@ -40,7 +40,7 @@ void WriteRegInteger(HKEY RootKey, const std::string& Key, const std::string& Na
   try {
     Reg.WriteInteger(Name, Value);
   } catch (const std::exception& e) {
-    qCInfo(lcStore, "Writing %s\\%s failed: %s", Key.c_str(), Name.c_str(), e.what());
+    lcStore.info("Writing %s\\%s failed: %s", Key.c_str(), Name.c_str(), e.what());
     if (!storedByHelper(RootKey, Key, Name, Value)) ShowMessage("Insuffient Access Rights");
   }
   Reg.CloseKey();
@@ -49,7 +49,7 @@ void WriteRegInteger(HKEY RootKey, const std::string& Key, const std::string& Na
 int32_t TForm1::ReadPollInterval() {
   const int32_t Interval = ReadRegInteger(HKEY_LOCAL_MACHINE, kPollIntervalKey, kPollIntervalValue);
   if (Interval >= 1) return Interval;
-  qCInfo(lcStore, "Stored poll interval %d is not usable: the default %d is used", Interval,
-         kDefaultPollInterval);
+  lcStore.info("Stored poll interval %d is not usable: the default %d is used", Interval,
+               kDefaultPollInterval);
   return kDefaultPollInterval;
 }

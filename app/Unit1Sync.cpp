@@ -10,7 +10,7 @@ namespace {
 
 // The memo shows one fixed line whatever the failure; its reason goes to the log.
 void WriteSyncFailure(QPlainTextEdit* Memo, const char* Reason) {
-  qCInfo(lcSync, "Sync Now failed: %s", Reason);
+  lcSync.info("Sync Now failed: %s", Reason);
   Memo->clear();
   Memo->appendPlainText(QStringLiteral(
       "There was an error that prevented a successful connection to the time server"));

@@ -1,18 +1,18 @@
 #include "netclock/netclock.h"
 
-#include <QLoggingCategory>
 #include <mutex>
 #include <utility>
 
 #include "cmake/buildconfig.h"
 #include "netclock/enginebinding.h"
+#include "platform/log/log.h"
 
 namespace engine = chronalt::netclock::engine;
 
 namespace {
 
-// Errors the component swallows on purpose; QT_LOGGING_RULES shows them.
-Q_LOGGING_CATEGORY(lcNetClock, "chronalt.netclock", QtWarningMsg)
+// Errors the component swallows on purpose.
+constexpr chronalt::log::Category lcNetClock{"chronalt.netclock"};
 
 // Identifiers of the flat engine interface as the component uses them: texts
 // always in their UTF-16 form.
@@ -53,13 +53,13 @@ void applyDefault(const char* name, Apply apply) {
   try {
     apply();
   } catch (const std::exception& e) {
-    qCInfo(lcNetClock, "The default %s was not applied: %s", name, e.what());
+    lcNetClock.info("The default %s was not applied: %s", name, e.what());
   }
 }
 
 }  // namespace
 
-TNetClock::TNetClock(QObject* AOwner) : TNetComponent(AOwner) {
+TNetClock::TNetClock(TComponent* AOwner) : TNetComponent(AOwner) {
   FState->Owner = this;
   m_ctl = engine::Create(&TNetClock::EventSink, FState.get());
   if (!m_ctl) RaiseError(-1, "NetClock: Error creating component");
@@ -142,7 +142,7 @@ int32_t TNetClock::EventSink(void* user, int32_t eventId, int32_t paramCount, vo
       // No exception may cross the engine: the outermost call in progress
       // raises it once it has returned. Outside any call nobody can.
       if (keep->Depth == 0) {
-        qCInfo(lcNetClock, "An exception of the OnError handler outside any call was dropped");
+        lcNetClock.info("An exception of the OnError handler outside any call was dropped");
       } else if (!keep->HandlerError) {
         keep->HandlerError = std::current_exception();
       }

@@ -30,7 +30,7 @@ class TNetClock : public TNetComponent {
   // Creates the engine instance (ENetClock -1 when none can be had), then
   // applies the defaults: Protocol tpTime, Timeout 60, TimeServer the default
   // server.
-  explicit TNetClock(QObject* AOwner);
+  explicit TNetClock(TComponent* AOwner);
   ~TNetClock() override;
   TNetClock(const TNetClock&) = delete;
   TNetClock& operator=(const TNetClock&) = delete;

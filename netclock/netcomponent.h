@@ -1,10 +1,10 @@
 #pragma once
 // The common base of the network components and their exception class.
 
-#include <QObject>
 #include <cstdint>
 #include <string>
 
+#include "platform/rtl/classes.h"
 #include "platform/rtl/sysutils.h"
 
 // An error of a network component: the engine's result code and a message
@@ -24,7 +24,7 @@ class ENetComponent : public Exception {
 
 // The common base of the components; it holds no state of its own. The owner
 // destroys the component with itself.
-class TNetComponent : public QObject {
+class TNetComponent : public TComponent {
  public:
-  explicit TNetComponent(QObject* AOwner);
+  explicit TNetComponent(TComponent* AOwner);
 };

@@ -1,13 +1,16 @@
 #include "platform/consolecommand/consoleoutput.h"
 
-#include <QLoggingCategory>
 #include <utility>
 
 #include "platform/consolecommand/localetext.h"
-
-Q_LOGGING_CATEGORY(lcConsole, "chronalt.console", QtWarningMsg)
+#include "platform/log/log.h"
 
 namespace chronalt::console {
+namespace {
+
+constexpr log::Category lcConsole{"chronalt.console"};
+
+}  // namespace
 
 ConsoleOutput::ConsoleOutput(HandOver handOver, Now now, size_t maxLineBytes)
     : handOver_(std::move(handOver)), now_(std::move(now)), assembler_(maxLineBytes) {}
@@ -34,8 +37,8 @@ void ConsoleOutput::finish(std::string_view lastChunk) {
   assembler_.finish(batch_);
   handOver();
   if (const size_t cut = assembler_.linesCut()) {
-    qCInfo(lcConsole, "%zu line(s) of the output longer than %zu bytes: shown up to there with %s",
-           cut, assembler_.maxLineBytes(), kCutMark);
+    lcConsole.info("%zu line(s) of the output longer than %zu bytes: shown up to there with %s",
+                   cut, assembler_.maxLineBytes(), kCutMark);
   }
 }
 

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QObject>
 #include <climits>
 #include <filesystem>
 #include <functional>
@@ -61,7 +60,7 @@ class NetClockTest : public ::testing::Test {
     return ENetClock::CreateCode(0, "");
   }
 
-  QObject owner_;
+  TComponent owner_{nullptr};
   TNetClock& clock_ = *new TNetClock(&owner_);
 };
 
@@ -86,7 +85,7 @@ TEST_F(NetClockTest, NewComponentReadsItsDefaults) {
   EXPECT_EQ(clock_.LocalTime(), u"");
   EXPECT_EQ(clock_.ServerTime(), u"");
   EXPECT_FALSE(clock_.OnError());
-  EXPECT_EQ(clock_.parent(), &owner_);
+  EXPECT_EQ(clock_.Owner(), &owner_);
 }
 
 TEST_F(NetClockTest, WritesReachTheEngine) {
@@ -278,7 +277,7 @@ TEST_F(NetClockTest, HandlerMayDeleteTheComponentDuringItsOwnWait) {
     EXPECT_TRUE(gone);
     EXPECT_EQ(e.Code, 301);
     EXPECT_STREQ(e.what(), "301: Interrupted.");
-    EXPECT_EQ(owner_.children().size(), 1);  // the fixture's component only
+    EXPECT_EQ(owner_.ComponentCount(), 1);  // the fixture's component only
   }
 }
 

@@ -27,7 +27,7 @@ const auto* const kNoEngine = ::testing::AddGlobalTestEnvironment(new NoEngine);
 
 TEST(WithoutTheEngine, CreatingTheComponentRaisesCodeMinusOne) {
   EXPECT_FALSE(chronalt::netclock::engineBound());
-  QObject owner;
+  TComponent owner{nullptr};
   try {
     new TNetClock(&owner);
     FAIL() << "nothing was raised";
@@ -36,7 +36,7 @@ TEST(WithoutTheEngine, CreatingTheComponentRaisesCodeMinusOne) {
     EXPECT_EQ(e.Code, -1);
     EXPECT_STREQ(e.what(), "-1: NetClock: Error creating component");
   }
-  EXPECT_TRUE(owner.children().isEmpty());
+  EXPECT_EQ(owner.ComponentCount(), 0);
 }
 
 TEST(WithoutTheEngine, CallsGiveZeroAndEmptyTextAndDoNothing) {
