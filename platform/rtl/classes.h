@@ -16,7 +16,9 @@ class TComponent {
 
   TComponent* Owner() const { return FOwner; }
   int ComponentCount() const { return static_cast<int>(FComponents.size()); }
-  TComponent* Components(int Index) const { return FComponents.at(static_cast<std::size_t>(Index)); }
+  TComponent* Components(int Index) const {
+    return FComponents.at(static_cast<std::size_t>(Index));
+  }
 
  private:
   TComponent* FOwner;
