@@ -25,15 +25,19 @@ int32_t TrafficTypeFromText(const std::string& value) {
 }  // namespace
 
 bool SocketCore::RegisterWindowClass() {
-  const WNDCLASS wndClass{&SocketCore::StaticWindowProc, sizeof(LONG_PTR), kSocketWindowClass};
-  return RegisterClass(&wndClass);
+  const WNDCLASSA wndClass{0,       &SocketCore::StaticWindowProc,
+                           0,       sizeof(LONG_PTR),
+                           nullptr, nullptr,
+                           nullptr, nullptr,
+                           nullptr, kSocketWindowClass};
+  return RegisterClassA(&wndClass);
 }
 
-void SocketCore::UnregisterWindowClass() { UnregisterClass(kSocketWindowClass); }
+void SocketCore::UnregisterWindowClass() { UnregisterClassA(kSocketWindowClass, nullptr); }
 
 LRESULT SocketCore::StaticWindowProc(HWND hwnd, uint32_t msg, WPARAM wParam, LPARAM lParam) {
-  auto* self = reinterpret_cast<SocketCore*>(GetWindowLongPtr(hwnd, 0));
-  if (self == nullptr) return DefWindowProc(hwnd, msg, wParam, lParam);
+  auto* self = reinterpret_cast<SocketCore*>(GetWindowLongPtrA(hwnd, 0));
+  if (self == nullptr) return DefWindowProcA(hwnd, msg, wParam, lParam);
   self->EnterCall();
   const LRESULT result = self->WindowProc(msg, wParam, lParam);
   self->LeaveCall();
@@ -47,15 +51,16 @@ bool SocketCore::LeaveCall() {
 }
 
 SocketCore::SocketCore() : m_localAddress(AnyAddress(false)) {
-  m_hwnd = CreateWindow(kSocketWindowClass);
-  if (m_hwnd) SetWindowLongPtr(m_hwnd, 0, reinterpret_cast<LONG_PTR>(this));
+  m_hwnd = CreateWindowExA(0, kSocketWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                           nullptr);
+  if (m_hwnd) SetWindowLongPtrA(m_hwnd, 0, reinterpret_cast<LONG_PTR>(this));
 }
 
 SocketCore::~SocketCore() { DestroyMessageWindow(); }
 
 void SocketCore::DestroyMessageWindow() {
   if (m_hwnd && IsWindow(m_hwnd)) {
-    SetWindowLongPtr(m_hwnd, 0, 0);
+    SetWindowLongPtrA(m_hwnd, 0, 0);
     DestroyWindow(m_hwnd);
   }
 }
@@ -63,7 +68,7 @@ void SocketCore::DestroyMessageWindow() {
 LRESULT SocketCore::WindowProc(uint32_t msg, WPARAM wParam, LPARAM lParam) {
   // Messages that another loop dispatches to the hidden window.
   if (m_ignoreExternalEvents && m_dispatching == 0) return 0;
-  return DefWindowProc(m_hwnd, msg, wParam, lParam);
+  return DefWindowProcA(m_hwnd, msg, wParam, lParam);
 }
 
 std::string SocketCore::GetLocalHost() {
@@ -130,7 +135,7 @@ bool SocketCore::DoEvents(uint32_t w) {
     return WaitEnded(WaitEnd::Interrupted);
   }
   MSG msg;
-  if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
       // The application's own loop must still see it.
       PostQuitMessage(static_cast<int>(msg.wParam));
@@ -138,7 +143,7 @@ bool SocketCore::DoEvents(uint32_t w) {
     }
     TranslateMessage(&msg);
     ++m_dispatching;
-    DispatchMessage(&msg);
+    DispatchMessageA(&msg);
     --m_dispatching;
     if (msg.message == WM_CLOSE || !IsWindow(m_hwnd)) return false;
   } else if (w != 0) {

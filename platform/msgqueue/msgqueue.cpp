@@ -99,6 +99,7 @@ struct Registry {
   std::map<std::string, WindowClass> classes;
   std::map<uintptr_t, Window> windows;  // ordered: oldest first
   uintptr_t nextHandle = 1;
+  ATOM nextAtom = 0xC000;  // where Windows numbers registered classes from
 };
 
 // Never destroyed: libraries unloaded at exit (the engine unregisters its
@@ -179,17 +180,19 @@ SocketWatch* readNotificationWatch(ThreadQueue& queue, const MSG& msg) {
 
 }  // namespace
 
-bool RegisterClass(const WNDCLASS* wndClass) {
-  if (!wndClass || !wndClass->lpszClassName || !wndClass->lpfnWndProc) return false;
+ATOM RegisterClassA(const WNDCLASSA* wndClass) {
+  if (!wndClass || !wndClass->lpszClassName || !wndClass->lpfnWndProc) return 0;
   Registry& reg = registry();
   std::lock_guard lock(reg.mutex);
   const int words = (std::max(wndClass->cbWndExtra, 0) + static_cast<int>(sizeof(LONG_PTR)) - 1) /
                     static_cast<int>(sizeof(LONG_PTR));
-  return reg.classes.emplace(wndClass->lpszClassName, WindowClass{wndClass->lpfnWndProc, words})
-      .second;
+  if (!reg.classes.emplace(wndClass->lpszClassName, WindowClass{wndClass->lpfnWndProc, words})
+           .second)
+    return 0;
+  return reg.nextAtom++;
 }
 
-bool UnregisterClass(const char* className) {
+BOOL UnregisterClassA(LPCSTR className, HINSTANCE) {
   if (!className) return false;
   Registry& reg = registry();
   std::lock_guard lock(reg.mutex);
@@ -199,7 +202,8 @@ bool UnregisterClass(const char* className) {
   return reg.classes.erase(className) == 1;
 }
 
-HWND CreateWindow(const char* className) {
+HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR, DWORD, int, int, int, int, HWND, HMENU,
+                     HINSTANCE, LPVOID) {
   if (!className) return nullptr;
   Registry& reg = registry();
   std::lock_guard lock(reg.mutex);
@@ -212,7 +216,7 @@ HWND CreateWindow(const char* className) {
   return reinterpret_cast<HWND>(handle);
 }
 
-bool DestroyWindow(HWND hwnd) {
+BOOL DestroyWindow(HWND hwnd) {
   WNDPROC proc;
   {
     Registry& reg = registry();
@@ -239,13 +243,13 @@ bool DestroyWindow(HWND hwnd) {
   return true;
 }
 
-bool IsWindow(HWND hwnd) {
+BOOL IsWindow(HWND hwnd) {
   Registry& reg = registry();
   std::lock_guard lock(reg.mutex);
   return reg.windows.contains(handleValue(hwnd));
 }
 
-HWND FindWindow(const char* className) {
+HWND FindWindowA(LPCSTR className, LPCSTR) {
   if (!className) return nullptr;
   const std::shared_ptr<ThreadQueue>& self = currentQueue();
   Registry& reg = registry();
@@ -258,26 +262,26 @@ HWND FindWindow(const char* className) {
   return nullptr;
 }
 
-LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
+LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {
   Registry& reg = registry();
   std::lock_guard lock(reg.mutex);
   const LONG_PTR* word = windowWord(reg, hwnd, index);
   return word ? *word : 0;
 }
 
-LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
+LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
   Registry& reg = registry();
   std::lock_guard lock(reg.mutex);
   LONG_PTR* word = windowWord(reg, hwnd, index);
   return word ? std::exchange(*word, value) : 0;
 }
 
-LRESULT DefWindowProc(HWND hwnd, uint32_t msg, WPARAM, LPARAM) {
+LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM, LPARAM) {
   if (msg == WM_CLOSE) DestroyWindow(hwnd);
   return 0;
 }
 
-bool PostMessage(HWND hwnd, uint32_t msg, WPARAM wParam, LPARAM lParam) {
+BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   std::shared_ptr<ThreadQueue> target;
   if (hwnd == nullptr) {
     target = currentQueue();
@@ -297,7 +301,7 @@ void PostQuitMessage(int exitCode) {
   currentQueue()->post({nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0});
 }
 
-bool PeekMessage(MSG* msg, HWND, uint32_t, uint32_t, uint32_t removeMsg) {
+BOOL PeekMessageA(MSG* msg, HWND, UINT, UINT, UINT removeMsg) {
   if (!msg) return false;
   ThreadQueue& queue = *currentQueue();
   const bool remove = (removeMsg & PM_REMOVE) != 0;
@@ -325,16 +329,16 @@ bool PeekMessage(MSG* msg, HWND, uint32_t, uint32_t, uint32_t removeMsg) {
   return true;
 }
 
-bool GetMessage(MSG* msg, HWND hwnd, uint32_t msgFilterMin, uint32_t msgFilterMax) {
-  while (!PeekMessage(msg, hwnd, msgFilterMin, msgFilterMax, PM_REMOVE)) {
-    MsgWaitForMultipleObjects(0, nullptr, false, INFINITE, QS_ALLINPUT);
+BOOL GetMessageA(MSG* msg, HWND hwnd, UINT msgFilterMin, UINT msgFilterMax) {
+  while (!PeekMessageA(msg, hwnd, msgFilterMin, msgFilterMax, PM_REMOVE)) {
+    MsgWaitForMultipleObjects(0, nullptr, 0, INFINITE, QS_ALLINPUT);
   }
   return msg->message != WM_QUIT;
 }
 
-bool TranslateMessage(const MSG*) { return false; }
+BOOL TranslateMessage(const MSG*) { return false; }
 
-LRESULT DispatchMessage(const MSG* msg) {
+LRESULT DispatchMessageA(const MSG* msg) {
   if (!msg || !msg->hwnd) return 0;
   WNDPROC proc;
   {
@@ -355,8 +359,7 @@ LRESULT DispatchMessage(const MSG* msg) {
   return result;
 }
 
-uint32_t MsgWaitForMultipleObjects(uint32_t count, const int*, bool, uint32_t milliseconds,
-                                   uint32_t) {
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL, DWORD milliseconds, DWORD) {
   if (count != 0) {
     errno = EINVAL;
     return WAIT_FAILED;
@@ -376,7 +379,7 @@ uint32_t MsgWaitForMultipleObjects(uint32_t count, const int*, bool, uint32_t mi
   return hostOf(queue).waitForInput(fds, milliseconds) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
 }
 
-int WSAAsyncSelect(int socket, HWND hwnd, uint32_t msg, long events) {
+int WSAAsyncSelect(int socket, HWND hwnd, UINT msg, long events) {
   std::shared_ptr<ThreadQueue> owner;
   {
     Registry& reg = registry();

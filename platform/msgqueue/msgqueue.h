@@ -38,35 +38,46 @@
 
 #include "platform/win/wintypes.h"
 
-using WNDPROC = LRESULT (*)(HWND hwnd, uint32_t msg, WPARAM wParam, LPARAM lParam);
+using WNDPROC = LRESULT(CALLBACK*)(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 struct MSG {
   HWND hwnd;
-  uint32_t message;
+  UINT message;
   WPARAM wParam;
   LPARAM lParam;
 };
 
-struct WNDCLASS {
+// Of a class only its handler, its window words and its name are used.
+struct WNDCLASSA {
+  UINT style;
   WNDPROC lpfnWndProc;
+  int cbClsExtra;
   int cbWndExtra;  // bytes of window words (multiples of sizeof(LONG_PTR))
-  const char* lpszClassName;
+  HINSTANCE hInstance;
+  HICON hIcon;
+  HCURSOR hCursor;
+  HBRUSH hbrBackground;
+  LPCSTR lpszMenuName;
+  LPCSTR lpszClassName;
 };
 
-constexpr uint32_t WM_NULL = 0x0000;
-constexpr uint32_t WM_DESTROY = 0x0002;
-constexpr uint32_t WM_CLOSE = 0x0010;
-constexpr uint32_t WM_QUIT = 0x0012;
-constexpr uint32_t WM_USER = 0x0400;
+constexpr UINT WM_NULL = 0x0000;
+constexpr UINT WM_DESTROY = 0x0002;
+constexpr UINT WM_CLOSE = 0x0010;
+constexpr UINT WM_QUIT = 0x0012;
+constexpr UINT WM_USER = 0x0400;
 
-constexpr uint32_t PM_NOREMOVE = 0x0000;
-constexpr uint32_t PM_REMOVE = 0x0001;
+constexpr UINT PM_NOREMOVE = 0x0000;
+constexpr UINT PM_REMOVE = 0x0001;
 
-constexpr uint32_t WAIT_OBJECT_0 = 0;
-constexpr uint32_t WAIT_TIMEOUT = 258;
-constexpr uint32_t WAIT_FAILED = 0xFFFFFFFF;
-constexpr uint32_t INFINITE = 0xFFFFFFFF;
-constexpr uint32_t QS_ALLINPUT = 0x04FF;
+constexpr DWORD WAIT_OBJECT_0 = 0;
+constexpr DWORD WAIT_TIMEOUT = 258;
+constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
+constexpr DWORD INFINITE = 0xFFFFFFFF;
+constexpr DWORD QS_ALLINPUT = 0x04FF;
+
+// Every window here is hidden: the parent of a message-only window.
+inline const HWND HWND_MESSAGE = reinterpret_cast<HWND>(static_cast<intptr_t>(-3));
 
 // Socket notifications: wParam is the socket, lParam carries the event in its
 // low word and the error in its high word.
@@ -80,55 +91,59 @@ constexpr int WSAGETSELECTERROR(LPARAM lParam) {
   return static_cast<int>((static_cast<uint32_t>(lParam) >> 16) & 0xFFFF);
 }
 
-// Window classes are process-wide. RegisterClass fails for a name already
-// registered; UnregisterClass fails while windows of the class exist.
-bool RegisterClass(const WNDCLASS* wndClass);
-bool UnregisterClass(const char* className);
+// Window classes are process-wide. RegisterClassA fails (0) for a name
+// already registered; UnregisterClassA fails while windows of the class exist.
+ATOM RegisterClassA(const WNDCLASSA* lpWndClass);
+BOOL UnregisterClassA(LPCSTR lpClassName, HINSTANCE hInstance);
 
 // A hidden window of a registered class, owned by the calling thread; its
-// window words start at zero. Null when the class is unknown.
-HWND CreateWindow(const char* className);
+// window words start at zero. Only the class name is used: every window is
+// hidden whatever its style, place and parent. Null when the class is unknown.
+HWND CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int X,
+                     int Y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu,
+                     HINSTANCE hInstance, LPVOID lpParam);
 // Sends WM_DESTROY to the handler, then cancels the window's socket
 // registrations and drops its queued messages.
-bool DestroyWindow(HWND hwnd);
-bool IsWindow(HWND hwnd);
-// The first live window of the class owned by the calling thread, or null.
-HWND FindWindow(const char* className);
-LONG_PTR GetWindowLongPtr(HWND hwnd, int index);
-LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value);  // gives the old value
+BOOL DestroyWindow(HWND hWnd);
+BOOL IsWindow(HWND hWnd);
+// The first live window of the class owned by the calling thread, or null;
+// the window name is not compared.
+HWND FindWindowA(LPCSTR lpClassName, LPCSTR lpWindowName);
+LONG_PTR GetWindowLongPtrA(HWND hWnd, int nIndex);
+LONG_PTR SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong);  // gives the old value
 // WM_CLOSE destroys the window; everything else answers 0.
-LRESULT DefWindowProc(HWND hwnd, uint32_t msg, WPARAM wParam, LPARAM lParam);
+LRESULT DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 
 // Queues a message for the window's thread (hwnd null: the calling thread).
-bool PostMessage(HWND hwnd, uint32_t msg, WPARAM wParam, LPARAM lParam);
+BOOL PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 // Queues WM_QUIT with the exit code for the calling thread.
-void PostQuitMessage(int exitCode);
+void PostQuitMessage(int nExitCode);
 // Takes (PM_REMOVE) or looks at the next message of the calling thread: a
 // posted message, else a socket notification that became due, else the
 // host's pending events (see above). hwnd and the range filter are not
 // supported: every message of the thread matches. False when nothing waits.
-bool PeekMessage(MSG* msg, HWND hwnd, uint32_t msgFilterMin, uint32_t msgFilterMax,
-                 uint32_t removeMsg);
+BOOL PeekMessageA(MSG* lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg);
 // Blocks until a message is taken; false for WM_QUIT.
-bool GetMessage(MSG* msg, HWND hwnd, uint32_t msgFilterMin, uint32_t msgFilterMax);
-bool TranslateMessage(const MSG* msg);
+BOOL GetMessageA(MSG* lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax);
+BOOL TranslateMessage(const MSG* lpMsg);
 // Calls the window's handler; a message for no live window answers 0.
-LRESULT DispatchMessage(const MSG* msg);
+LRESULT DispatchMessageA(const MSG* lpMsg);
 
 // Sleeps until the calling thread has input (a posted message, a registered
 // socket that became readable, the host's own input) or the milliseconds
-// pass. Only the form without handles is provided: count must be 0.
-// WAIT_OBJECT_0 + count for input, WAIT_TIMEOUT when the time passed.
-uint32_t MsgWaitForMultipleObjects(uint32_t count, const int* handles, bool waitAll,
-                                   uint32_t milliseconds, uint32_t wakeMask);
+// pass. Only the form without handles is provided: nCount must be 0.
+// WAIT_OBJECT_0 + nCount for input, WAIT_TIMEOUT when the time passed.
+DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWaitAll,
+                                DWORD dwMilliseconds, DWORD dwWakeMask);
 
 // Registers a socket of the calling thread for notifications to the window
 // (events 0 cancels). The socket becomes non-blocking. FD_WRITE is posted once
 // on registration; FD_READ whenever the socket is readable and no read
 // notification of it is queued or being dispatched (so its handler reads
 // until the socket would block, or it is notified again). Cancelling drops the
-// socket's queued notifications. 0 on success, else -1 with errno set.
-int WSAAsyncSelect(int socket, HWND hwnd, uint32_t msg, long events);
+// socket's queued notifications. 0 on success, else -1 (SOCKET_ERROR) with
+// errno set.
+int WSAAsyncSelect(int s, HWND hWnd, UINT wMsg, long lEvent);
 
 // The event loop stand-in of a thread; see the comment block at the top.
 struct HostMessage {

@@ -52,7 +52,7 @@ struct SinkLog {
     std::u16string wide;
   };
   std::vector<Event> events;
-  int32_t answer = 0;  // what the sink answers to event 1
+  int32_t answer = 0;             // what the sink answers to event 1
   std::function<void()> onEvent;  // runs after each event is logged
 
   static int32_t Sink(void* user, int32_t id, int32_t count, void** params, int32_t* lengths) {
@@ -75,8 +75,8 @@ struct SinkLog {
 // Takes what is left in the thread's queue, so no test sees another's messages.
 void DrainQueue() {
   MSG msg;
-  for (int i = 0; i < 100 && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-    DispatchMessage(&msg);
+  for (int i = 0; i < 100 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+    DispatchMessageA(&msg);
   }
 }
 
@@ -685,15 +685,15 @@ TEST_F(EngineTest, AStreamOfDatagramsToDropDoesNotHoldTheThread) {
 }
 
 TEST_F(EngineTest, MessagesOfOtherLoopsToTheHiddenWindow) {
-  HWND hidden = FindWindow("__netclock_socket_wnd__");
+  HWND hidden = FindWindowA("__netclock_socket_wnd__", nullptr);
   ASSERT_NE(hidden, nullptr);
   // Dispatched by the application's own loop, not by the engine's wait.
   engine.configure("IgnoreExternalEvents=yes");
-  PostMessage(hidden, WM_CLOSE, 0, 0);
+  PostMessageA(hidden, WM_CLOSE, 0, 0);
   DrainQueue();
   EXPECT_TRUE(IsWindow(hidden));
   engine.configure("IgnoreExternalEvents=no");
-  PostMessage(hidden, WM_CLOSE, 0, 0);
+  PostMessageA(hidden, WM_CLOSE, 0, 0);
   DrainQueue();
   EXPECT_FALSE(IsWindow(hidden));  // the default procedure closed it
 }
@@ -783,7 +783,7 @@ TEST_F(EngineTest, QuitTakenDuringTheWaitIsPostedAgain) {
   EXPECT_EQ(engine.getTime(), 301);
   EXPECT_EQ(engine.lastError(), "Interrupted.");
   MSG msg;
-  ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
   EXPECT_EQ(msg.message, WM_QUIT);
   EXPECT_EQ(msg.wParam, 7u);
 }
@@ -791,14 +791,14 @@ TEST_F(EngineTest, QuitTakenDuringTheWaitIsPostedAgain) {
 TEST_F(EngineTest, CloseOfTheHiddenWindowEndsTheWait) {
   TestWindow window;
   window.onRun([] {
-    HWND hidden = FindWindow("__netclock_socket_wnd__");
+    HWND hidden = FindWindowA("__netclock_socket_wnd__", nullptr);
     ASSERT_NE(hidden, nullptr);
-    PostMessage(hidden, WM_CLOSE, 0, 0);
+    PostMessageA(hidden, WM_CLOSE, 0, 0);
   });
   server.onRequest([&] { window.post(); });
   EXPECT_EQ(engine.getTime(), 301);
   EXPECT_EQ(engine.lastError(), "Interrupted.");
-  EXPECT_EQ(FindWindow("__netclock_socket_wnd__"), nullptr);
+  EXPECT_EQ(FindWindowA("__netclock_socket_wnd__", nullptr), nullptr);
   // Without its window the instance cannot wait any more.
   EXPECT_NE(engine.getTime(), 0);
 }

@@ -7,27 +7,29 @@ constexpr const char* kClassName = "engine_test_wnd";
 
 TestWindow::TestWindow() {
   static const bool registered = [] {
-    const WNDCLASS wndClass{&TestWindow::Proc, sizeof(LONG_PTR), kClassName};
-    return RegisterClass(&wndClass);
+    const WNDCLASSA wndClass{0,       &TestWindow::Proc, 0,       sizeof(LONG_PTR), nullptr,
+                             nullptr, nullptr,           nullptr, nullptr,          kClassName};
+    return RegisterClassA(&wndClass);
   }();
   (void)registered;
-  hwnd_ = CreateWindow(kClassName);
-  SetWindowLongPtr(hwnd_, 0, reinterpret_cast<LONG_PTR>(this));
+  hwnd_ =
+      CreateWindowExA(0, kClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  SetWindowLongPtrA(hwnd_, 0, reinterpret_cast<LONG_PTR>(this));
 }
 
 TestWindow::~TestWindow() {
-  SetWindowLongPtr(hwnd_, 0, 0);
+  SetWindowLongPtrA(hwnd_, 0, 0);
   DestroyWindow(hwnd_);
 }
 
 LRESULT TestWindow::Proc(HWND hwnd, uint32_t msg, WPARAM wParam, LPARAM lParam) {
-  auto* self = reinterpret_cast<TestWindow*>(GetWindowLongPtr(hwnd, 0));
+  auto* self = reinterpret_cast<TestWindow*>(GetWindowLongPtrA(hwnd, 0));
   if (self && msg == kRun) {
     ++self->runs_;
     if (self->action_) self->action_();
     return 0;
   }
-  return DefWindowProc(hwnd, msg, wParam, lParam);
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace chronalt::test

@@ -20,7 +20,7 @@ class TestWindow {
   HWND handle() const { return hwnd_; }
   // Runs once when kRun is dispatched; any thread may post it.
   void onRun(std::function<void()> action) { action_ = std::move(action); }
-  bool post() const { return PostMessage(hwnd_, kRun, 0, 0); }
+  bool post() const { return PostMessageA(hwnd_, kRun, 0, 0); }
   int runs() const { return runs_; }
 
  private:

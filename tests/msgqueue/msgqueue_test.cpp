@@ -22,26 +22,28 @@ struct Journal {
 };
 
 LRESULT journalProc(HWND hwnd, uint32_t msg, WPARAM wParam, LPARAM lParam) {
-  auto* journal = reinterpret_cast<Journal*>(GetWindowLongPtr(hwnd, 0));
+  auto* journal = reinterpret_cast<Journal*>(GetWindowLongPtrA(hwnd, 0));
   if (journal) {
     journal->seen.push_back({hwnd, msg, wParam, lParam});
     if (journal->onMessage) journal->onMessage(journal->seen.back());
   }
-  if (msg == WM_CLOSE) return DefWindowProc(hwnd, msg, wParam, lParam);
+  if (msg == WM_CLOSE) return DefWindowProcA(hwnd, msg, wParam, lParam);
   return 0;
 }
 
 class MsgQueueTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const WNDCLASS wndClass{&journalProc, sizeof(LONG_PTR), "msgqueue_test_wnd"};
-    ASSERT_TRUE(RegisterClass(&wndClass));
+    const WNDCLASSA wndClass{0,       &journalProc, 0,       sizeof(LONG_PTR), nullptr,
+                             nullptr, nullptr,      nullptr, nullptr,          "msgqueue_test_wnd"};
+    ASSERT_TRUE(RegisterClassA(&wndClass));
   }
 
   void SetUp() override {
-    hwnd = CreateWindow("msgqueue_test_wnd");
+    hwnd = CreateWindowExA(0, "msgqueue_test_wnd", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                           nullptr, nullptr);
     ASSERT_NE(hwnd, nullptr);
-    SetWindowLongPtr(hwnd, 0, reinterpret_cast<LONG_PTR>(&journal));
+    SetWindowLongPtrA(hwnd, 0, reinterpret_cast<LONG_PTR>(&journal));
     drain();
   }
 
@@ -55,8 +57,8 @@ class MsgQueueTest : public ::testing::Test {
   int drain() {
     MSG msg;
     int taken = 0;
-    while (taken < 100 && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      DispatchMessage(&msg);
+    while (taken < 100 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      DispatchMessageA(&msg);
       ++taken;
     }
     return taken;
@@ -92,63 +94,68 @@ class MsgQueueTest : public ::testing::Test {
 };
 
 TEST_F(MsgQueueTest, PostedMessagesReachTheHandlerInOrder) {
-  ASSERT_TRUE(PostMessage(hwnd, WM_USER + 1, 11, 12));
-  ASSERT_TRUE(PostMessage(hwnd, WM_USER + 2, 21, 22));
+  ASSERT_TRUE(PostMessageA(hwnd, WM_USER + 1, 11, 12));
+  ASSERT_TRUE(PostMessageA(hwnd, WM_USER + 2, 21, 22));
   EXPECT_EQ(drain(), 2);
   ASSERT_EQ(journal.seen.size(), 2u);
   EXPECT_EQ(journal.seen[0].message, WM_USER + 1);
   EXPECT_EQ(journal.seen[0].wParam, 11u);
   EXPECT_EQ(journal.seen[1].lParam, 22);
   MSG msg;
-  EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
 }
 
 TEST_F(MsgQueueTest, PeekWithoutRemovingLeavesTheMessage) {
-  PostMessage(hwnd, WM_USER, 1, 2);
+  PostMessageA(hwnd, WM_USER, 1, 2);
   MSG msg;
-  ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE));
-  ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
   EXPECT_EQ(msg.message, WM_USER);
-  EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
 }
 
 TEST_F(MsgQueueTest, WindowsAndHandlesDieForGood) {
   EXPECT_TRUE(IsWindow(hwnd));
-  EXPECT_EQ(FindWindow("msgqueue_test_wnd"), hwnd);
-  PostMessage(hwnd, WM_USER, 0, 0);
+  EXPECT_EQ(FindWindowA("msgqueue_test_wnd", nullptr), hwnd);
+  PostMessageA(hwnd, WM_USER, 0, 0);
   ASSERT_TRUE(DestroyWindow(hwnd));
   EXPECT_FALSE(IsWindow(hwnd));
   EXPECT_FALSE(DestroyWindow(hwnd));
-  EXPECT_FALSE(PostMessage(hwnd, WM_USER, 0, 0));
+  EXPECT_FALSE(PostMessageA(hwnd, WM_USER, 0, 0));
   ASSERT_EQ(journal.seen.size(), 1u);  // WM_DESTROY; the queued message was dropped
   EXPECT_EQ(journal.seen[0].message, WM_DESTROY);
   EXPECT_EQ(drain(), 0);
-  HWND next = CreateWindow("msgqueue_test_wnd");
+  HWND next = CreateWindowExA(0, "msgqueue_test_wnd", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                              nullptr, nullptr);
   EXPECT_NE(next, hwnd);
-  EXPECT_EQ(GetWindowLongPtr(next, 0), 0);
+  EXPECT_EQ(GetWindowLongPtrA(next, 0), 0);
   DestroyWindow(next);
-  EXPECT_EQ(CreateWindow("no such class"), nullptr);
+  EXPECT_EQ(CreateWindowExA(0, "no such class", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                            nullptr),
+            nullptr);
 }
 
 TEST_F(MsgQueueTest, CloseMessageThroughTheDefaultProcedureDestroysTheWindow) {
-  PostMessage(hwnd, WM_CLOSE, 0, 0);
+  PostMessageA(hwnd, WM_CLOSE, 0, 0);
   drain();
   EXPECT_FALSE(IsWindow(hwnd));
 }
 
 TEST_F(MsgQueueTest, ClassesAreUniqueAndStayWhileWindowsLive) {
-  const WNDCLASS again{&journalProc, 0, "msgqueue_test_wnd"};
-  EXPECT_FALSE(RegisterClass(&again));
-  EXPECT_FALSE(UnregisterClass("msgqueue_test_wnd"));
-  const WNDCLASS other{&journalProc, 0, "msgqueue_test_other"};
-  EXPECT_TRUE(RegisterClass(&other));
-  EXPECT_TRUE(UnregisterClass("msgqueue_test_other"));
+  const WNDCLASSA again{0,       &journalProc, 0,       0,       nullptr,
+                        nullptr, nullptr,      nullptr, nullptr, "msgqueue_test_wnd"};
+  EXPECT_FALSE(RegisterClassA(&again));
+  EXPECT_FALSE(UnregisterClassA("msgqueue_test_wnd", nullptr));
+  const WNDCLASSA other{0,       &journalProc, 0,       0,       nullptr,
+                        nullptr, nullptr,      nullptr, nullptr, "msgqueue_test_other"};
+  EXPECT_TRUE(RegisterClassA(&other));
+  EXPECT_TRUE(UnregisterClassA("msgqueue_test_other", nullptr));
 }
 
 TEST_F(MsgQueueTest, QuitMessageCarriesTheExitCodeAndEndsGetMessage) {
   PostQuitMessage(7);
   MSG msg;
-  EXPECT_FALSE(GetMessage(&msg, nullptr, 0, 0));
+  EXPECT_FALSE(GetMessageA(&msg, nullptr, 0, 0));
   EXPECT_EQ(msg.message, WM_QUIT);
   EXPECT_EQ(msg.wParam, 7u);
   EXPECT_EQ(msg.hwnd, nullptr);
@@ -157,7 +164,7 @@ TEST_F(MsgQueueTest, QuitMessageCarriesTheExitCodeAndEndsGetMessage) {
 TEST_F(MsgQueueTest, PostingFromAnotherThreadWakesTheWait) {
   std::thread poster([this] {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    PostMessage(hwnd, WM_USER + 5, 0, 0);
+    PostMessageA(hwnd, WM_USER + 5, 0, 0);
   });
   // Bounded: a missed wake-up would end the wait after 10 s and fail below.
   const uint32_t result = MsgWaitForMultipleObjects(0, nullptr, false, 10000, QS_ALLINPUT);
@@ -168,7 +175,7 @@ TEST_F(MsgQueueTest, PostingFromAnotherThreadWakesTheWait) {
 
 TEST_F(MsgQueueTest, WaitEndsWhenTheTimePasses) {
   EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, false, 5, QS_ALLINPUT), WAIT_TIMEOUT);
-  int handle = 0;
+  HANDLE handle = nullptr;
   EXPECT_EQ(MsgWaitForMultipleObjects(1, &handle, false, 5, QS_ALLINPUT), WAIT_FAILED);
 }
 
@@ -203,19 +210,19 @@ TEST_F(MsgQueueTest, NoSecondReadNotificationWhileOneIsQueuedOrHandled) {
   ASSERT_EQ(send(sender, "a", 1, 0), 1);
   ASSERT_EQ(send(sender, "b", 1, 0), 1);
   MSG first;
-  ASSERT_TRUE(PeekMessage(&first, nullptr, 0, 0, PM_NOREMOVE));
+  ASSERT_TRUE(PeekMessageA(&first, nullptr, 0, 0, PM_NOREMOVE));
   MSG msg;
-  ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
   EXPECT_EQ(WSAGETSELECTEVENT(msg.lParam), FD_READ);
   // A handler that waits for messages itself does not see its own socket
   // again, even though the datagrams are still unread.
   int nestedTaken = -1;
   journal.onMessage = [&](const MSG&) {
     MSG inner;
-    nestedTaken = PeekMessage(&inner, nullptr, 0, 0, PM_REMOVE) ? 1 : 0;
+    nestedTaken = PeekMessageA(&inner, nullptr, 0, 0, PM_REMOVE) ? 1 : 0;
     EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, false, 5, QS_ALLINPUT), WAIT_TIMEOUT);
   };
-  DispatchMessage(&msg);
+  DispatchMessageA(&msg);
   EXPECT_EQ(nestedTaken, 0);
   // Still readable after the handler: notified once more.
   journal.onMessage = [&](const MSG&) {
@@ -237,7 +244,8 @@ TEST_F(MsgQueueTest, CancellingDropsQueuedNotifications) {
 
 TEST_F(MsgQueueTest, RegistrationNeedsALiveWindowAndMakesTheSocketNonBlocking) {
   auto [receiver, sender] = socketPair();
-  HWND gone = CreateWindow("msgqueue_test_wnd");
+  HWND gone = CreateWindowExA(0, "msgqueue_test_wnd", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                              nullptr, nullptr);
   DestroyWindow(gone);
   EXPECT_EQ(WSAAsyncSelect(receiver, gone, kNotify, FD_READ), -1);
   ASSERT_EQ(WSAAsyncSelect(receiver, hwnd, kNotify, FD_READ), 0);
@@ -270,10 +278,10 @@ TEST_F(MsgQueueTest, HostEventsArriveAfterPostedMessages) {
   SetThreadMessageHost(&host);
   EXPECT_EQ(GetThreadMessageHost(), &host);
   host.script = {HostMessage{}, HostMessage{WM_CLOSE, 0}, HostMessage{WM_QUIT, 3}};
-  PostMessage(hwnd, WM_USER, 0, 0);
+  PostMessageA(hwnd, WM_USER, 0, 0);
   std::vector<MSG> taken;
   MSG msg;
-  while (taken.size() < 10 && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) taken.push_back(msg);
+  while (taken.size() < 10 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) taken.push_back(msg);
   SetThreadMessageHost(nullptr);
   ASSERT_EQ(taken.size(), 4u);
   EXPECT_EQ(taken[0].message, WM_USER);

@@ -1,0 +1,16 @@
+# The Windows build (MinGW-w64, i686): one 32-bit program for Windows 2000 to
+# 8 with its engine as a DLL, tested under Wine.
+
+# The headers declare nothing that Windows XP lacks, so a later function cannot
+# slip in; what a later Windows has (qWAVE, IPv6 text forms) is looked up at
+# run time. No UNICODE: every call names its A or W form.
+add_compile_definitions(_WIN32_WINNT=0x0501 WINVER=0x0501 WIN32_LEAN_AND_MEAN NOMINMAX)
+
+# The C++ run time is linked in: the program and the engine import only
+# system DLLs and msvcrt.dll.
+add_link_options(-static -static-libgcc -static-libstdc++)
+
+# The test programs run under Wine, in the build folder's own prefix and
+# session (scripts/wine/session.sh), never with the right to set the clock.
+set(CHRONALT_WINE_STATE ${CMAKE_BINARY_DIR}/wine)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/wine/run.sh ${CHRONALT_WINE_STATE})
