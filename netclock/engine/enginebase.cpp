@@ -4,7 +4,15 @@
 
 namespace netclockengine {
 
-LRESULT EngineBase::WindowProc(uint32_t, WPARAM, LPARAM) { return 0; }
+namespace {
+
+constexpr UINT kShiftJisCodePage = 932;
+
+}  // namespace
+
+EngineBase::EngineBase() : m_charsetMode(GetACP() == kShiftJisCodePage ? 1 : 0) {}
+
+LRESULT EngineBase::WindowProc(UINT, WPARAM, LPARAM) { return 0; }
 
 int32_t EngineBase::ConfigHandler(const ConfigRequest& request, std::string& answer) {
   if (SameName(request.name, "CodePage")) return NumberSetting(request, m_codePage, answer);

@@ -7,17 +7,17 @@
 #include <string_view>
 
 #include "netclock/engine/configtext.h"
-#include "platform/msgqueue/msgqueue.h"
+#include "platform/api/windows.h"
 
 namespace netclockengine {
 
 class EngineBase {
  public:
-  EngineBase() = default;
+  EngineBase();
   EngineBase(const EngineBase&) = delete;
   EngineBase& operator=(const EngineBase&) = delete;
 
-  virtual LRESULT WindowProc(uint32_t msg, WPARAM wParam, LPARAM lParam);
+  virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
   // Handles this layer's settings; -1 "Unknown config setting." for the rest.
   virtual int32_t ConfigHandler(const ConfigRequest& request, std::string& answer);
   virtual ~EngineBase() = default;
@@ -39,8 +39,8 @@ class EngineBase {
  private:
   int32_t m_lastErrorCode = 0;
   std::string m_lastError;
-  int32_t m_codePage = 0;     // 0: the system's, UTF-8 here
-  uint8_t m_charsetMode = 0;  // kept and answered
+  int32_t m_codePage = 0;  // 0: the system's ANSI code page
+  uint8_t m_charsetMode;   // kept and answered
 };
 
 }  // namespace netclockengine

@@ -11,6 +11,8 @@
 #include "netclock/engine/netclockengine.h"
 #include "netclock/engine/socketerrors.h"
 #include "netclock/engine/textcodec.h"
+#include "platform/api/moduleinit.h"
+#include "platform/threads/mutex.h"
 
 namespace netclockengine {
 namespace {
@@ -40,10 +42,8 @@ class CallScope {
   FlatInstance* m_instance;
 };
 
-std::mutex& CreationLock() {
-  static std::mutex lock;
-  return lock;
-}
+// Made when the engine is loaded, before any thread can create an instance.
+chronalt::threads::Mutex creationLock;
 
 bool IsWide(int32_t id) { return id >= NETCLOCKENGINE_UTF16; }
 int32_t BaseId(int32_t id) { return IsWide(id) ? id - NETCLOCKENGINE_UTF16 : id; }
@@ -187,26 +187,25 @@ int32_t Invoke(FlatInstance& instance, int32_t id, int32_t paramCount, void** pa
   }
 }
 
-__attribute__((constructor)) void LoadEngine() { NetClockEngine_StaticInit(nullptr); }
-__attribute__((destructor)) void UnloadEngine() { NetClockEngine_StaticDestroy(); }
-
 }  // namespace
 }  // namespace netclockengine
+
+CHRONALT_MODULE_INIT(NetClockEngine_StaticInit, NetClockEngine_StaticDestroy)
 
 using netclockengine::FlatInstance;
 
 extern "C" {
 
-void* NetClockEngine_Create(NetClockEngine_EventSink sink, void* user) {
+void* NETCLOCKENGINE_CALL NetClockEngine_Create(NetClockEngine_EventSink sink, void* user) {
   try {
-    std::lock_guard lock(netclockengine::CreationLock());
+    std::lock_guard lock(netclockengine::creationLock);
     return new FlatInstance(sink, user);
   } catch (...) {
     return nullptr;
   }
 }
 
-int32_t NetClockEngine_Destroy(void* ctl) {
+int32_t NETCLOCKENGINE_CALL NetClockEngine_Destroy(void* ctl) {
   auto* instance = static_cast<FlatInstance*>(ctl);
   if (instance == nullptr) return 0;
   if (instance->InCall()) {
@@ -221,7 +220,8 @@ int32_t NetClockEngine_Destroy(void* ctl) {
   return 0;
 }
 
-int32_t NetClockEngine_Set(void* ctl, int32_t prop_id, int32_t, void* value, int32_t value_len) {
+int32_t NETCLOCKENGINE_CALL NetClockEngine_Set(void* ctl, int32_t prop_id, int32_t, void* value,
+                                               int32_t value_len) {
   auto* instance = static_cast<FlatInstance*>(ctl);
   if (instance == nullptr) return NETCLOCKENGINE_RESULT_UNKNOWN;
   return netclockengine::Guarded(*instance, [&] {
@@ -235,7 +235,7 @@ int32_t NetClockEngine_Set(void* ctl, int32_t prop_id, int32_t, void* value, int
   });
 }
 
-void* NetClockEngine_Get(void* ctl, int32_t prop_id, int32_t, int32_t* len) {
+void* NETCLOCKENGINE_CALL NetClockEngine_Get(void* ctl, int32_t prop_id, int32_t, int32_t* len) {
   auto* instance = static_cast<FlatInstance*>(ctl);
   if (len) *len = 0;
   if (instance == nullptr) return nullptr;
@@ -248,8 +248,8 @@ void* NetClockEngine_Get(void* ctl, int32_t prop_id, int32_t, int32_t* len) {
   }
 }
 
-int32_t NetClockEngine_Do(void* ctl, int32_t method_id, int32_t param_count, void** params,
-                          int32_t* lengths) {
+int32_t NETCLOCKENGINE_CALL NetClockEngine_Do(void* ctl, int32_t method_id, int32_t param_count,
+                                              void** params, int32_t* lengths) {
   auto* instance = static_cast<FlatInstance*>(ctl);
   if (instance == nullptr) return NETCLOCKENGINE_RESULT_UNKNOWN;
   return netclockengine::Guarded(*instance, [&] {
@@ -258,24 +258,26 @@ int32_t NetClockEngine_Do(void* ctl, int32_t method_id, int32_t param_count, voi
   });
 }
 
-char* NetClockEngine_GetLastError(void* ctl) {
+char* NETCLOCKENGINE_CALL NetClockEngine_GetLastError(void* ctl) {
   static char empty[1] = "";
   auto* instance = static_cast<FlatInstance*>(ctl);
   return instance ? instance->LastErrorBuffer().data() : empty;
 }
 
-int32_t NetClockEngine_GetLastErrorCode(void* ctl) {
+int32_t NETCLOCKENGINE_CALL NetClockEngine_GetLastErrorCode(void* ctl) {
   auto* instance = static_cast<FlatInstance*>(ctl);
   return instance ? instance->LastErrorCode() : 0;
 }
 
-int32_t NetClockEngine_CheckIndex(void*, int32_t, int32_t) { return 0; }
+int32_t NETCLOCKENGINE_CALL NetClockEngine_CheckIndex(void*, int32_t, int32_t) { return 0; }
 
-int32_t NetClockEngine_StaticInit(void*) {
-  netclockengine::SocketCore::RegisterWindowClass();
+int32_t NETCLOCKENGINE_CALL NetClockEngine_StaticInit(void* module) {
+  netclockengine::SocketCore::StartEngine(static_cast<HINSTANCE>(module));
   return 0;
 }
 
-void NetClockEngine_StaticDestroy(void) { netclockengine::SocketCore::UnregisterWindowClass(); }
+void NETCLOCKENGINE_CALL NetClockEngine_StaticDestroy(void) {
+  netclockengine::SocketCore::StopEngine();
+}
 
 }  // extern "C"

@@ -1,10 +1,10 @@
 #pragma once
 // Host names and addresses for the engine's sockets.
 
-#include <sys/socket.h>
-
 #include <cstdint>
 #include <string>
+
+#include "platform/api/windows.h"
 
 namespace netclockengine {
 
@@ -19,9 +19,10 @@ struct HostAddress {
 
 // The unspecified address (0.0.0.0, or :: for IPv6) with port 0.
 HostAddress AnyAddress(bool ipv6);
-// IPv4: a dotted address is taken as is, any other text is looked up and the
-// first address of the answer taken. IPv6: the resolver gives the address.
-// Blocks while the resolver works. 0 or the socket-layer code of the failure.
+// IPv4: a dotted address is taken as is, any other text is looked up with the
+// system's host lookup and the first address of the answer taken. IPv6: the
+// address-information resolver gives the address. Blocks while the lookup
+// works. 0 or the socket layer's code of the failure.
 int32_t LookupHost(const std::string& name, bool ipv6, HostAddress& out);
 // The broadcast address 255.255.255.255.
 HostAddress BroadcastAddress();

@@ -2,13 +2,12 @@
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <random>
 
 #include "cmake/buildconfig.h"
 #include "netclock/engine/netclockengine.h"
 #include "netclock/engine/timereply.h"
-#include "platform/win/wintime.h"
+#include "platform/api/windows.h"
 
 namespace netclockengine {
 namespace {
@@ -32,15 +31,17 @@ int MonthLength(int monthOfCycle) {
   return kLengths[month];
 }
 
-time_t UtcSeconds(const CalendarTime& utc) {
-  std::tm broken{};
-  broken.tm_year = utc.year - 1900;
-  broken.tm_mon = utc.month - 1;
-  broken.tm_mday = utc.day;
-  broken.tm_hour = utc.hour;
-  broken.tm_min = utc.minute;
-  broken.tm_sec = utc.second;
-  return timegm(&broken);
+// The calendar time as the system's broken-down time, day of the week 0
+// and milliseconds 0.
+SYSTEMTIME AsSystemTime(const CalendarTime& t) {
+  SYSTEMTIME st{};
+  st.wYear = static_cast<WORD>(t.year);
+  st.wMonth = static_cast<WORD>(t.month);
+  st.wDay = static_cast<WORD>(t.day);
+  st.wHour = static_cast<WORD>(t.hour);
+  st.wMinute = static_cast<WORD>(t.minute);
+  st.wSecond = static_cast<WORD>(t.second);
+  return st;
 }
 
 }  // namespace
@@ -176,32 +177,27 @@ void NetClock::WriteTexts(const CalendarTime& utc) {
   }
   m_serverTime = text;
 
-  // The offset from UTC in force now, applied to the server's time; the zone
-  // is looked at again, as the system's may have changed since the last look.
-  tzset();
-  const time_t now = time(nullptr);
-  std::tm localNow{};
-  localtime_r(&now, &localNow);
-  const time_t local = UtcSeconds(utc) + localNow.tm_gmtoff;
-  std::tm shown{};
-  gmtime_r(&local, &shown);
-  std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", shown.tm_mon + 1, shown.tm_mday,
-                shown.tm_year + 1900, shown.tm_hour, shown.tm_min, shown.tm_sec);
+  // The server's time with the offset from UTC in force now.
+  const SYSTEMTIME st = AsSystemTime(utc);
+  FILETIME utcFile{};
+  FILETIME localFile{};
+  SYSTEMTIME shown{};
+  if (!SystemTimeToFileTime(&st, &utcFile) || !FileTimeToLocalFileTime(&utcFile, &localFile) ||
+      !FileTimeToSystemTime(&localFile, &shown)) {
+    shown = st;
+  }
+  std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", shown.wMonth, shown.wDay,
+                shown.wYear, shown.wHour, shown.wMinute, shown.wSecond);
   m_localTime = text;
 }
 
 int32_t NetClock::SetClock(const CalendarTime& utc) {
-  const time_t instant = UtcSeconds(utc);
-  std::tm weekday{};
-  gmtime_r(&instant, &weekday);
   // The whole second; the fraction is not applied.
-  const SYSTEMTIME st{static_cast<uint16_t>(utc.year),        static_cast<uint16_t>(utc.month),
-                      static_cast<uint16_t>(weekday.tm_wday), static_cast<uint16_t>(utc.day),
-                      static_cast<uint16_t>(utc.hour),        static_cast<uint16_t>(utc.minute),
-                      static_cast<uint16_t>(utc.second),      0};
+  const SYSTEMTIME st = AsSystemTime(utc);
   if (SetSystemTime(&st)) return 0;
   char text[64];
-  std::snprintf(text, sizeof text, "Error setting system time [0x%x].", GetLastError());
+  std::snprintf(text, sizeof text, "Error setting system time [0x%x].",
+                static_cast<unsigned>(GetLastError()));
   SetLastErrorText(text);
   return NETCLOCKENGINE_RESULT_SET_CLOCK_FAILED;
 }

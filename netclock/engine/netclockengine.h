@@ -1,6 +1,7 @@
 #ifndef NETCLOCKENGINE_H
 #define NETCLOCKENGINE_H
-/* The flat interface of the time engine (libnetclockengine.so).
+/* The flat interface of the time engine (libnetclockengine.so on Linux,
+   netclockengine.dll on Windows).
 
    Every function takes the instance handle first. Numbers are 32-bit signed;
    a number passed where a pointer-sized slot is expected (a Set value, a Do
@@ -8,8 +9,11 @@
    zero-terminated: 8-bit text (UTF-8) for an identifier below 10000, UTF-16
    (char16_t) for the same identifier plus 10000.
 
-   The caller binds the functions by name with dlsym; the *_fn types below are
-   their exact signatures. */
+   The caller binds the functions by name (GetProcAddress on Windows, where
+   they are exported undecorated; dlsym on Linux); the *_fn types below are
+   their exact signatures. Every function, and the event sink, uses the
+   platform's standard calling convention for exported functions:
+   NETCLOCKENGINE_CALL, __stdcall on 32-bit Windows. */
 
 #include <stdint.h>
 
@@ -17,10 +21,16 @@
 extern "C" {
 #endif
 
-#if defined(__GNUC__)
+#if defined(_WIN32)
+/* The module definition file names the exports. */
+#define NETCLOCKENGINE_API
+#define NETCLOCKENGINE_CALL __stdcall
+#elif defined(__GNUC__)
 #define NETCLOCKENGINE_API __attribute__((visibility("default")))
+#define NETCLOCKENGINE_CALL
 #else
 #define NETCLOCKENGINE_API
+#define NETCLOCKENGINE_CALL
 #endif
 
 /* One enumeration, so that identifiers combine without casts. */
@@ -108,10 +118,13 @@ enum {
   NETCLOCKENGINE_RESULT_NOT_THE_REPLY = 304,
   /* Timeout set to a negative number; the time-out in force stays. */
   NETCLOCKENGINE_RESULT_NEGATIVE_TIMEOUT = 305,
-  /* The socket's traffic priority (QOSTrafficType) could not be set. */
+  /* QOSTrafficType: the system's quality-of-service interface cannot be had
+     (307), or it refused the socket's traffic type (308); the description
+     carries the system's error number. */
+  NETCLOCKENGINE_RESULT_QOS_UNAVAILABLE = 307,
   NETCLOCKENGINE_RESULT_QOS_FAILED = 308,
-  /* A system error without a socket-layer counterpart: this base plus the
-     system's error number, described with the system's text. */
+  /* Linux: a system error without a socket-layer counterpart, this base plus
+     its errno, described with the system's text. */
   NETCLOCKENGINE_RESULT_SYSTEM_ERROR_BASE = 20000
 };
 
@@ -121,48 +134,55 @@ typedef enum NetClockEngine_Protocol {
   NETCLOCKENGINE_PROTOCOL_SNTP = 1  /* SNTP (RFC 4330), port 123 */
 } NetClockEngine_Protocol;
 
-typedef int32_t (*NetClockEngine_EventSink)(void* user, int32_t event_id, int32_t param_count,
-                                            void** params, int32_t* lengths);
+typedef int32_t(NETCLOCKENGINE_CALL* NetClockEngine_EventSink)(void* user, int32_t event_id,
+                                                               int32_t param_count, void** params,
+                                                               int32_t* lengths);
 
 /* A new instance, or null. Creations are serialised by a process-wide lock. */
-NETCLOCKENGINE_API void* NetClockEngine_Create(NetClockEngine_EventSink sink, void* user);
+NETCLOCKENGINE_API void* NETCLOCKENGINE_CALL NetClockEngine_Create(NetClockEngine_EventSink sink,
+                                                                   void* user);
 /* Always 0; the instance is gone. */
-NETCLOCKENGINE_API int32_t NetClockEngine_Destroy(void* ctl);
+NETCLOCKENGINE_API int32_t NETCLOCKENGINE_CALL NetClockEngine_Destroy(void* ctl);
 /* value: a number, or a pointer to text; value_len: 0 for zero-terminated
    text, else the number of bytes (8-bit) or UTF-16 units. Result code. */
-NETCLOCKENGINE_API int32_t NetClockEngine_Set(void* ctl, int32_t prop_id, int32_t index,
-                                              void* value, int32_t value_len);
+NETCLOCKENGINE_API int32_t NETCLOCKENGINE_CALL NetClockEngine_Set(void* ctl, int32_t prop_id,
+                                                                  int32_t index, void* value,
+                                                                  int32_t value_len);
 /* A number, or a pointer to text owned by the engine, valid until the next
    Get of the same property or the next operation that changes it. *len (may
    be null) receives the text's length in bytes or UTF-16 units, 0 for a
    number. Never fails; clears the last error code. */
-NETCLOCKENGINE_API void* NetClockEngine_Get(void* ctl, int32_t prop_id, int32_t index,
-                                            int32_t* len);
+NETCLOCKENGINE_API void* NETCLOCKENGINE_CALL NetClockEngine_Get(void* ctl, int32_t prop_id,
+                                                                int32_t index, int32_t* len);
 /* Config: params[0] the text (lengths[0] as value_len of Set); the answer
    comes back in params[1] (a pointer valid until the next call) and
    lengths[1], so both arrays need room for two entries even when
    param_count is 1. Result code. */
-NETCLOCKENGINE_API int32_t NetClockEngine_Do(void* ctl, int32_t method_id, int32_t param_count,
-                                             void** params, int32_t* lengths);
+NETCLOCKENGINE_API int32_t NETCLOCKENGINE_CALL NetClockEngine_Do(void* ctl, int32_t method_id,
+                                                                 int32_t param_count, void** params,
+                                                                 int32_t* lengths);
 /* The last error text, 8-bit. */
-NETCLOCKENGINE_API char* NetClockEngine_GetLastError(void* ctl);
-NETCLOCKENGINE_API int32_t NetClockEngine_GetLastErrorCode(void* ctl);
+NETCLOCKENGINE_API char* NETCLOCKENGINE_CALL NetClockEngine_GetLastError(void* ctl);
+NETCLOCKENGINE_API int32_t NETCLOCKENGINE_CALL NetClockEngine_GetLastErrorCode(void* ctl);
 /* Always 0: no property is indexed. */
-NETCLOCKENGINE_API int32_t NetClockEngine_CheckIndex(void* ctl, int32_t prop_id, int32_t index);
+NETCLOCKENGINE_API int32_t NETCLOCKENGINE_CALL NetClockEngine_CheckIndex(void* ctl, int32_t prop_id,
+                                                                         int32_t index);
 /* Engine-wide start and stop, called by the library's own load and unload. */
-NETCLOCKENGINE_API int32_t NetClockEngine_StaticInit(void* module);
-NETCLOCKENGINE_API void NetClockEngine_StaticDestroy(void);
+NETCLOCKENGINE_API int32_t NETCLOCKENGINE_CALL NetClockEngine_StaticInit(void* module);
+NETCLOCKENGINE_API void NETCLOCKENGINE_CALL NetClockEngine_StaticDestroy(void);
 
-typedef void* (*NetClockEngine_Create_fn)(NetClockEngine_EventSink, void*);
-typedef int32_t (*NetClockEngine_Destroy_fn)(void*);
-typedef int32_t (*NetClockEngine_Set_fn)(void*, int32_t, int32_t, void*, int32_t);
-typedef void* (*NetClockEngine_Get_fn)(void*, int32_t, int32_t, int32_t*);
-typedef int32_t (*NetClockEngine_Do_fn)(void*, int32_t, int32_t, void**, int32_t*);
-typedef char* (*NetClockEngine_GetLastError_fn)(void*);
-typedef int32_t (*NetClockEngine_GetLastErrorCode_fn)(void*);
-typedef int32_t (*NetClockEngine_CheckIndex_fn)(void*, int32_t, int32_t);
-typedef int32_t (*NetClockEngine_StaticInit_fn)(void*);
-typedef void (*NetClockEngine_StaticDestroy_fn)(void);
+typedef void*(NETCLOCKENGINE_CALL* NetClockEngine_Create_fn)(NetClockEngine_EventSink, void*);
+typedef int32_t(NETCLOCKENGINE_CALL* NetClockEngine_Destroy_fn)(void*);
+typedef int32_t(NETCLOCKENGINE_CALL* NetClockEngine_Set_fn)(void*, int32_t, int32_t, void*,
+                                                            int32_t);
+typedef void*(NETCLOCKENGINE_CALL* NetClockEngine_Get_fn)(void*, int32_t, int32_t, int32_t*);
+typedef int32_t(NETCLOCKENGINE_CALL* NetClockEngine_Do_fn)(void*, int32_t, int32_t, void**,
+                                                           int32_t*);
+typedef char*(NETCLOCKENGINE_CALL* NetClockEngine_GetLastError_fn)(void*);
+typedef int32_t(NETCLOCKENGINE_CALL* NetClockEngine_GetLastErrorCode_fn)(void*);
+typedef int32_t(NETCLOCKENGINE_CALL* NetClockEngine_CheckIndex_fn)(void*, int32_t, int32_t);
+typedef int32_t(NETCLOCKENGINE_CALL* NetClockEngine_StaticInit_fn)(void*);
+typedef void(NETCLOCKENGINE_CALL* NetClockEngine_StaticDestroy_fn)(void);
 
 #ifdef __cplusplus
 }

@@ -1,12 +1,11 @@
 #include "netclock/engine/socketcore.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 
 #include "netclock/engine/textcodec.h"
-#include "platform/win/wintime.h"
+#include "platform/sockets/sockets.h"
 
 namespace netclockengine {
 namespace {
@@ -22,20 +21,41 @@ int32_t TrafficTypeFromText(const std::string& value) {
   return ConfigNumber(value);
 }
 
-}  // namespace
+// What the engine's load did, for the instances and their settings.
+struct EngineState {
+  HINSTANCE module = nullptr;
+  int winsockStatus = 0;  // WSAStartup's result
+  WSADATA winsock{};
+};
+EngineState engine;
 
-bool SocketCore::RegisterWindowClass() {
-  const WNDCLASSA wndClass{0,       &SocketCore::StaticWindowProc,
-                           0,       sizeof(LONG_PTR),
-                           nullptr, nullptr,
-                           nullptr, nullptr,
-                           nullptr, kSocketWindowClass};
-  return RegisterClassA(&wndClass);
+// Before Windows Vista (version 6) the system's socket buffers are too small
+// for a burst of datagrams.
+int32_t DefaultBufferSize() {
+  constexpr int32_t kOldWindowsBufferSize = 65536;
+  return LOBYTE(LOWORD(GetVersion())) < 6 ? kOldWindowsBufferSize : 0;
 }
 
-void SocketCore::UnregisterWindowClass() { UnregisterClassA(kSocketWindowClass, nullptr); }
+}  // namespace
 
-LRESULT SocketCore::StaticWindowProc(HWND hwnd, uint32_t msg, WPARAM wParam, LPARAM lParam) {
+void SocketCore::StartEngine(HINSTANCE module) {
+  engine.module = module;
+  WNDCLASSA wndClass{};
+  wndClass.lpfnWndProc = &SocketCore::StaticWindowProc;
+  wndClass.cbWndExtra = sizeof(LONG_PTR);
+  wndClass.hInstance = module;
+  wndClass.lpszClassName = kSocketWindowClass;
+  RegisterClassA(&wndClass);
+  chronalt::sockets::BindOptionalFunctions();
+  engine.winsockStatus = WSAStartup(MAKEWORD(2, 2), &engine.winsock);
+}
+
+void SocketCore::StopEngine() {
+  if (engine.winsockStatus == 0) WSACleanup();
+  UnregisterClassA(kSocketWindowClass, engine.module);
+}
+
+LRESULT CALLBACK SocketCore::StaticWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto* self = reinterpret_cast<SocketCore*>(GetWindowLongPtrA(hwnd, 0));
   if (self == nullptr) return DefWindowProcA(hwnd, msg, wParam, lParam);
   self->EnterCall();
@@ -50,9 +70,12 @@ bool SocketCore::LeaveCall() {
   return true;
 }
 
-SocketCore::SocketCore() : m_localAddress(AnyAddress(false)) {
-  m_hwnd = CreateWindowExA(0, kSocketWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
-                           nullptr);
+SocketCore::SocketCore()
+    : m_localAddress(AnyAddress(false)),
+      m_inBufferSize(DefaultBufferSize()),
+      m_outBufferSize(DefaultBufferSize()) {
+  m_hwnd = CreateWindowExA(0, kSocketWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                           engine.module, nullptr);
   if (m_hwnd) SetWindowLongPtrA(m_hwnd, 0, reinterpret_cast<LONG_PTR>(this));
 }
 
@@ -65,7 +88,7 @@ void SocketCore::DestroyMessageWindow() {
   }
 }
 
-LRESULT SocketCore::WindowProc(uint32_t msg, WPARAM wParam, LPARAM lParam) {
+LRESULT SocketCore::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   // Messages that another loop dispatches to the hidden window.
   if (m_ignoreExternalEvents && m_dispatching == 0) return 0;
   return DefWindowProcA(m_hwnd, msg, wParam, lParam);
@@ -73,9 +96,8 @@ LRESULT SocketCore::WindowProc(uint32_t msg, WPARAM wParam, LPARAM lParam) {
 
 std::string SocketCore::GetLocalHost() {
   if (m_hasLocalAddress) return AddressText(m_localAddress.get());
-  char name[HOST_NAME_MAX + 1] = "";
-  if (gethostname(name, sizeof name) != 0) return {};
-  name[HOST_NAME_MAX] = '\0';
+  char name[256] = "";  // long enough for any host name, on either system
+  if (gethostname(name, sizeof name - 1) != 0) return {};
   return name;
 }
 
@@ -147,7 +169,7 @@ bool SocketCore::DoEvents(uint32_t w) {
     --m_dispatching;
     if (msg.message == WM_CLOSE || !IsWindow(m_hwnd)) return false;
   } else if (w != 0) {
-    MsgWaitForMultipleObjects(0, nullptr, false, w, QS_ALLINPUT);
+    MsgWaitForMultipleObjects(0, nullptr, 0, w, QS_ALLINPUT);
   }
   if (m_interrupt) {
     m_interrupt = false;
@@ -215,11 +237,14 @@ int32_t SocketCore::ConfigHandler(const ConfigRequest& request, std::string& ans
     return 0;
   }
   if (!request.change && SameName(name, "WinsockStatus")) {
-    answer = "0";  // the socket layer needs no start-up here, so it never fails
+    answer = std::to_string(engine.winsockStatus);
     return 0;
   }
   if (!request.change && SameName(name, "WinsockVersion")) {
-    answer = "2.2";
+    char text[16];
+    std::snprintf(text, sizeof text, "%d.%d", LOBYTE(engine.winsock.wVersion),
+                  HIBYTE(engine.winsock.wVersion));
+    answer = text;
     return 0;
   }
   if (SameName(name, "InBufferSize")) return NumberSetting(request, m_inBufferSize, answer);

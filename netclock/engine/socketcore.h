@@ -39,11 +39,13 @@ class SocketCore : public EngineBase {
   SocketCore();
   ~SocketCore() override;
 
-  // Engine-wide start and stop (the hidden window class).
-  static bool RegisterWindowClass();
-  static void UnregisterWindowClass();
+  // Engine-wide start and stop, at the engine's load and unload: the hidden
+  // window class (registered for `module`, the engine's own), the socket
+  // layer's optional functions, and the socket layer itself.
+  static void StartEngine(HINSTANCE module);
+  static void StopEngine();
 
-  LRESULT WindowProc(uint32_t msg, WPARAM wParam, LPARAM lParam) override;
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   int32_t ConfigHandler(const ConfigRequest& request, std::string& answer) override;
 
   virtual std::string GetLocalHost();
@@ -93,7 +95,7 @@ class SocketCore : public EngineBase {
   int32_t QOSTrafficType() const { return m_qosTrafficType; }
 
  private:
-  static LRESULT StaticWindowProc(HWND hwnd, uint32_t msg, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK StaticWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   bool WaitEnded(WaitEnd end);
 
   HWND m_hwnd = nullptr;
@@ -103,7 +105,7 @@ class SocketCore : public EngineBase {
   bool m_timeoutInMilliseconds = false;
   bool m_absoluteTimeout = false;
   bool m_timerRunning = false;
-  uint32_t m_timerStart = 0;
+  DWORD m_timerStart = 0;
   uint32_t m_selectWaitMillis = 20;
   bool m_interrupt = false;
   WaitEnd m_waitEnd = WaitEnd::None;

@@ -1,17 +1,14 @@
 #include "netclock/engine/socketerrors.h"
 
-#include <netdb.h>
-
 #include <cerrno>
 #include <system_error>
-#include <utility>
 
 #include "netclock/engine/netclockengine.h"
 
 namespace netclockengine {
 namespace {
 
-// The kernel's error numbers stay below this.
+// errno values stay below this.
 constexpr int32_t kLargestErrno = 4096;
 
 struct CodeText {
@@ -73,56 +70,7 @@ constexpr CodeText kSocketTexts[] = {
     {11004, "Valid name, no data record (check DNS setup)"},
 };
 
-constexpr std::pair<int, int32_t> kErrnoCodes[] = {
-    {EINTR, 10004},        {EBADF, 10009},           {EACCES, 10013},
-    {EPERM, 10013},        {EFAULT, 10014},          {EINVAL, 10022},
-    {EMFILE, 10024},       {ENFILE, 10024},          {EWOULDBLOCK, 10035},
-    {EINPROGRESS, 10036},  {EALREADY, 10037},        {ENOTSOCK, 10038},
-    {EDESTADDRREQ, 10039}, {EMSGSIZE, 10040},        {EPROTOTYPE, 10041},
-    {ENOPROTOOPT, 10042},  {EPROTONOSUPPORT, 10043}, {ESOCKTNOSUPPORT, 10044},
-    {EOPNOTSUPP, 10045},   {EPFNOSUPPORT, 10046},    {EAFNOSUPPORT, 10047},
-    {EADDRINUSE, 10048},   {EADDRNOTAVAIL, 10049},   {ENETDOWN, 10050},
-    {ENETUNREACH, 10051},  {ENETRESET, 10052},       {ECONNABORTED, 10053},
-    {ECONNRESET, 10054},   {ENOBUFS, 10055},         {ENOMEM, 10055},
-    {EISCONN, 10056},      {ENOTCONN, 10057},        {ESHUTDOWN, 10058},
-    {ETOOMANYREFS, 10059}, {ETIMEDOUT, 10060},       {ECONNREFUSED, 10061},
-    {ELOOP, 10062},        {ENAMETOOLONG, 10063},    {EHOSTDOWN, 10064},
-    {EHOSTUNREACH, 10065}, {ENOTEMPTY, 10066},       {EUSERS, 10068},
-    {EDQUOT, 10069},       {ESTALE, 10070},          {EREMOTE, 10071},
-};
-
 }  // namespace
-
-int32_t SocketErrorFromErrno(int err) {
-  for (const auto& [e, code] : kErrnoCodes) {
-    if (e == err) return code;
-  }
-  // No socket-layer counterpart: the system's number in a range of its own,
-  // so that it never reads as a socket-layer code of the table.
-  return NETCLOCKENGINE_RESULT_SYSTEM_ERROR_BASE + err;
-}
-
-int32_t SocketErrorFromLookup(int eaiCode, int err) {
-  switch (eaiCode) {
-    case EAI_NONAME:
-      return kHostNotFound;
-    case EAI_AGAIN:
-      return kHostNotFoundTryAgain;
-    case EAI_FAIL:
-      return kHostLookupNoRecovery;
-    case EAI_NODATA:
-    case EAI_ADDRFAMILY:
-      return kHostHasNoAddress;
-    case EAI_MEMORY:
-      return kSocketNoBufferSpace;
-    case EAI_FAMILY:
-      return kSocketAddressFamilyNotSupported;
-    case EAI_SYSTEM:
-      return SocketErrorFromErrno(err);
-    default:
-      return kHostLookupNoRecovery;
-  }
-}
 
 std::string DescribeError(int32_t code) {
   if (code == NETCLOCKENGINE_RESULT_INTERRUPTED) return "Interrupted.";

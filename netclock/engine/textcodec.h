@@ -8,8 +8,9 @@
 
 namespace netclockengine {
 
-// Code page 0 (the system's) and 65001 are UTF-8; any other number n is the
-// system's "CPn" character set, or UTF-8 when the system does not know it.
+// Code page 0 is the system's ANSI code page (UTF-8 on Linux), 65001 UTF-8,
+// any other number the system's code page of that number, or the system's
+// own when it does not know it.
 // Bytes that do not convert become U+FFFD (to UTF-16) or '?' (to 8-bit).
 std::u16string ToUtf16(std::string_view text, int32_t codePage);
 std::string FromUtf16(std::u16string_view text, int32_t codePage);

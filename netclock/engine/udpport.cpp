@@ -1,17 +1,9 @@
 #include "netclock/engine/udpport.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <new>
 
 #include "netclock/engine/netclockengine.h"
-#include "netclock/engine/socketerrors.h"
 
 namespace netclockengine {
 namespace {
@@ -23,41 +15,31 @@ constexpr int32_t kLargestPacketSize = 65536;
 // the rest come at the next notification.
 constexpr int kDatagramsPerRead = 64;
 
-// On a connected datagram socket a refusal is the remote host's ICMP
-// port-unreachable answer, which the socket layer reports as a reset.
-int32_t DatagramError(int err) {
-  return err == ECONNREFUSED ? kSocketConnectionReset : SocketErrorFromErrno(err);
+// The last socket call's failure. On a connected datagram socket a refusal
+// is the remote host's ICMP port-unreachable answer, which the socket layer
+// reports as a reset (Linux, and Wine, say "refused").
+int32_t DatagramError() {
+  const int err = WSAGetLastError();
+  return err == WSAECONNREFUSED ? WSAECONNRESET : err;
 }
 
-// Traffic types as the system's packet priorities (SO_PRIORITY): background
-// and best effort below the default band, interactive kinds above it.
-int TrafficPriority(int32_t trafficType) {
-  switch (trafficType) {
-    case kBackground:
-      return 2;
-    case kExcellentEffort:
-      return 4;
-    case kAudioVideo:
-      return 5;
-    case kVoice:
-      return 6;
-    case kControl:
-      return 7;
-    default:  // a number of its own is taken as the priority itself
-      return trafficType;
-  }
+int32_t SocketError() { return WSAGetLastError(); }
+
+// A socket option of a 32-bit value.
+int SetOption(SOCKET s, int level, int option, int32_t value) {
+  return setsockopt(s, level, option, reinterpret_cast<const char*>(&value), sizeof value);
 }
 
-// On this system a datagram to the unspecified address reaches the computer
-// itself, where any local service could answer in the server's place; the
-// socket layer this engine follows refuses it.
-int32_t NoRemoteHost() { return SocketErrorFromErrno(EADDRNOTAVAIL); }
+// A datagram to the unspecified address reaches the computer itself, where
+// any local service could answer in the server's place: refused as Winsock
+// refuses it.
+int32_t NoRemoteHost() { return WSAEADDRNOTAVAIL; }
 
 std::string EndPointText(const HostAddress& address) {
   return AddressText(address.get()) + " port " + std::to_string(PortOf(address.get()));
 }
 
-std::string HexErrorText(const char* prefix, int err) {
+std::string HexErrorText(const char* prefix, uint32_t err) {
   char text[160];
   std::snprintf(text, sizeof text, "%s (error 0x%x).", prefix, static_cast<unsigned>(err));
   return text;
@@ -68,13 +50,13 @@ std::string HexErrorText(const char* prefix, int err) {
 UDPPort::UDPPort() : m_remoteAddress(AnyAddress(false)), m_buffer(kDefaultPacketSize) {}
 
 UDPPort::~UDPPort() {
-  if (m_socket >= 0) CloseNow();
+  if (m_socket != INVALID_SOCKET) CloseNow();
 }
 
 int32_t UDPPort::SetActive(bool active) { return active ? Open() : Close(); }
 
 int32_t UDPPort::Open() {
-  if (m_socket >= 0) {
+  if (m_socket != INVALID_SOCKET) {
     SetLastErrorText("UDPPort is already Active.");
     return NETCLOCKENGINE_RESULT_ALREADY_ACTIVE;
   }
@@ -86,22 +68,20 @@ int32_t UDPPort::Open() {
   }
   if (m_useConnection && IsUnspecified(m_remoteAddress)) return NoRemoteHost();
   const bool v6 = UseIPv6();
-  const int fd = socket(v6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return SocketErrorFromErrno(errno);
+  const SOCKET fd = chronalt::sockets::OpenDatagramSocket(v6 ? AF_INET6 : AF_INET);
+  if (fd == INVALID_SOCKET) return SocketError();
   m_socket = fd;
   // Not CloseNow: the failure's description stays.
   auto fail = [this](int32_t code) {
     ReleaseSocket();
     return code;
   };
-  const int one = 1;
-  if (m_shareLocalPort && setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0) {
-    return fail(SocketErrorFromErrno(errno));
+  if (m_shareLocalPort && SetOption(fd, SOL_SOCKET, SO_REUSEADDR, 1) != 0) {
+    return fail(SocketError());
   }
-  if (m_captureIPPacketInfo) {
-    const int rc = v6 ? setsockopt(fd, IPPROTO_IPV6, IPV6_RECVPKTINFO, &one, sizeof one)
-                      : setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &one, sizeof one);
-    if (rc != 0) return fail(SocketErrorFromErrno(errno));
+  if (m_captureIPPacketInfo &&
+      chronalt::sockets::AskForDestinations(fd, v6 ? AF_INET6 : AF_INET) != 0) {
+    return fail(SocketError());
   }
   // Connecting binds the socket too. With no local end point of its own the
   // connection alone binds it, so nothing but the server's datagrams can be
@@ -109,34 +89,29 @@ int32_t UDPPort::Open() {
   if (!m_useConnection || HasLocalAddress() || m_localPort != 0) {
     HostAddress local = HasLocalAddress() ? LocalAddress() : AnyAddress(v6);
     SetPort(local, static_cast<uint16_t>(m_localPort));
-    if (bind(fd, local.get(), local.length) != 0) return fail(SocketErrorFromErrno(errno));
+    if (bind(fd, local.get(), local.length) != 0) return fail(SocketError());
   }
   if (const int32_t code = ApplySocketOptions(); code != 0) return fail(code);
-  if (!v6 && setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one) != 0) {
-    return fail(SocketErrorFromErrno(errno));
-  }
+  if (!v6 && SetOption(fd, SOL_SOCKET, SO_BROADCAST, 1) != 0) return fail(SocketError());
   if (m_useConnection) {
     const HostAddress remote = RemoteEndPoint();
-    if (connect(fd, remote.get(), remote.length) != 0 && errno != EINPROGRESS &&
-        errno != EWOULDBLOCK) {
-      return fail(SocketErrorFromErrno(errno));
+    if (connect(fd, remote.get(), remote.length) != 0) {
+      const int err = WSAGetLastError();
+      if (err != WSAEINPROGRESS && err != WSAEWOULDBLOCK) return fail(err);
     }
     if (QOSTrafficType() != 0) {
       if (const int32_t code = SetUpQOS(); code != 0) return fail(code);
     }
   }
   if (WSAAsyncSelect(fd, Window(), kSocketMessage, FD_READ | FD_WRITE) != 0) {
-    return fail(SocketErrorFromErrno(errno));
+    return fail(SocketError());
   }
   return 0;
 }
 
 int32_t UDPPort::ApplySocketOptions() {
   auto set = [this](int level, int option, int32_t value) {
-    if (setsockopt(m_socket, level, option, &value, sizeof value) != 0) {
-      return SocketErrorFromErrno(errno);
-    }
-    return 0;
+    return SetOption(m_socket, level, option, value) == 0 ? 0 : SocketError();
   };
   const bool v6 = UseIPv6();
   int32_t code = 0;
@@ -152,29 +127,37 @@ int32_t UDPPort::ApplySocketOptions() {
 }
 
 int32_t UDPPort::SetUpQOS() {
-  const int priority = TrafficPriority(QOSTrafficType());
-  if (setsockopt(m_socket, SOL_SOCKET, SO_PRIORITY, &priority, sizeof priority) != 0) {
-    SetLastErrorText(HexErrorText("Could not set QOS parameters on socket", errno));
-    return NETCLOCKENGINE_RESULT_QOS_FAILED;
+  using chronalt::sockets::TrafficFlow;
+  uint32_t systemError = 0;
+  switch (m_trafficFlow.Join(m_socket, QOSTrafficType(), systemError)) {
+    case TrafficFlow::Result::Joined:
+      return 0;
+    case TrafficFlow::Result::NoSubsystem:
+      SetLastErrorText(HexErrorText("Could not initialize the QOS/QWave subsystem", systemError));
+      return NETCLOCKENGINE_RESULT_QOS_UNAVAILABLE;
+    case TrafficFlow::Result::Refused:
+      break;
   }
-  return 0;
+  SetLastErrorText(HexErrorText("Could not set QOS parameters on socket", systemError));
+  return NETCLOCKENGINE_RESULT_QOS_FAILED;
 }
 
 int32_t UDPPort::Close() {
-  if (m_socket < 0) return 0;
+  if (m_socket == INVALID_SOCKET) return 0;
   if (m_reading) {
     m_closeDeferred = true;
     return 0;
   }
   ReadDatagrams();  // what is already waiting still reaches DataIn
-  if (m_socket >= 0) CloseNow();
+  if (m_socket != INVALID_SOCKET) CloseNow();
   return 0;
 }
 
 void UDPPort::ReleaseSocket() {
   WSAAsyncSelect(m_socket, Window(), 0, 0);
-  close(m_socket);
-  m_socket = -1;
+  m_trafficFlow.Leave();
+  closesocket(m_socket);
+  m_socket = INVALID_SOCKET;
 }
 
 void UDPPort::CloseNow() {
@@ -183,7 +166,7 @@ void UDPPort::CloseNow() {
 }
 
 int32_t UDPPort::Send(const uint8_t* data, size_t length) {
-  if (m_socket < 0) {
+  if (m_socket == INVALID_SOCKET) {
     SetLastErrorText("The control must be Active for this operation.");
     return NETCLOCKENGINE_RESULT_NOT_ACTIVE;
   }
@@ -192,66 +175,40 @@ int32_t UDPPort::Send(const uint8_t* data, size_t length) {
     SetLastErrorText("RemotePort can't be zero. Please specify a valid service port number.");
     return NETCLOCKENGINE_RESULT_REMOTEPORT_ZERO;
   }
-  ssize_t sent;
+  const auto* bytes = reinterpret_cast<const char*>(data);
+  const int size = static_cast<int>(length);
+  int sent;
   if (m_useConnection) {
-    sent = send(m_socket, data, length, MSG_NOSIGNAL);
+    sent = send(m_socket, bytes, size, 0);
   } else {
     if (IsUnspecified(m_remoteAddress)) return NoRemoteHost();
     const HostAddress remote = RemoteEndPoint();
-    sent = sendto(m_socket, data, length, MSG_NOSIGNAL, remote.get(), remote.length);
+    sent = sendto(m_socket, bytes, size, 0, remote.get(), remote.length);
   }
-  if (sent < 0) return DatagramError(errno);
+  if (sent == SOCKET_ERROR) return DatagramError();
   if (!AbsoluteTimeout()) StartTimer();
   return 0;
 }
 
-ssize_t UDPPort::ReadOne(HostAddress& source, std::string& destination) {
-  iovec iov{m_buffer.data(), m_buffer.size()};
-  msghdr header{};
-  header.msg_iov = &iov;
-  header.msg_iovlen = 1;
-  header.msg_name = &source.storage;
-  header.msg_namelen = sizeof source.storage;
-  alignas(cmsghdr) char control[256];
-  if (m_captureIPPacketInfo) {
-    header.msg_control = control;
-    header.msg_controllen = sizeof control;
-  }
-  const ssize_t n = recvmsg(m_socket, &header, 0);
-  if (n < 0) return n;
-  source.length = header.msg_namelen;
-  for (cmsghdr* c = m_captureIPPacketInfo ? CMSG_FIRSTHDR(&header) : nullptr; c != nullptr;
-       c = CMSG_NXTHDR(&header, c)) {
-    char text[INET6_ADDRSTRLEN] = "";
-    if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
-      in_pktinfo info;
-      std::memcpy(&info, CMSG_DATA(c), sizeof info);
-      destination = inet_ntop(AF_INET, &info.ipi_addr, text, sizeof text);
-    } else if (c->cmsg_level == IPPROTO_IPV6 && c->cmsg_type == IPV6_PKTINFO) {
-      in6_pktinfo info;
-      std::memcpy(&info, CMSG_DATA(c), sizeof info);
-      destination = inet_ntop(AF_INET6, &info.ipi6_addr, text, sizeof text);
-    }
-  }
-  return n;
-}
-
 void UDPPort::ReadDatagrams() {
-  if (m_reading || m_socket < 0) return;
+  if (m_reading || m_socket == INVALID_SOCKET) return;
   m_reading = true;
   const HostAddress remote = RemoteEndPoint();
-  for (int read = 0; read < kDatagramsPerRead && m_socket >= 0 && !m_closeDeferred; ++read) {
+  for (int read = 0; read < kDatagramsPerRead && m_socket != INVALID_SOCKET && !m_closeDeferred;
+       ++read) {
     HostAddress source;
     std::string destination;
-    const ssize_t n = ReadOne(source, destination);
-    if (n < 0) {
-      const int err = errno;
-      if (err == EAGAIN || err == EWOULDBLOCK || err == ENOTSOCK || err == EBADF || err == EINTR) {
+    const int n = chronalt::sockets::ReadDatagram(
+        m_socket, reinterpret_cast<char*>(m_buffer.data()), static_cast<int>(m_buffer.size()),
+        source.storage, source.length, m_captureIPPacketInfo, destination);
+    if (n == SOCKET_ERROR) {
+      const int32_t code = DatagramError();
+      // Nothing more waiting, or no socket any longer: the loop ends quietly.
+      if (code == WSAEWOULDBLOCK || code == WSAENOTSOCK || code == WSAEBADF || code == WSAEINTR) {
         break;
       }
-      const int32_t code = DatagramError(err);
-      Error(code, code == kSocketConnectionReset ? "Destination unreachable (service unavailable?)."
-                                                 : "Winsock error in recv()");
+      Error(code, code == WSAECONNRESET ? "Destination unreachable (service unavailable?)."
+                                        : "Winsock error in recv()");
       break;
     }
     // A connected socket takes the remote end point's datagrams only; the
@@ -276,13 +233,14 @@ void UDPPort::ReadDatagrams() {
   m_reading = false;
   if (m_closeDeferred) {
     m_closeDeferred = false;
-    if (m_socket >= 0) CloseNow();
+    if (m_socket != INVALID_SOCKET) CloseNow();
   }
 }
 
-LRESULT UDPPort::WindowProc(uint32_t msg, WPARAM wParam, LPARAM lParam) {
+LRESULT UDPPort::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg != kSocketMessage) return SocketCore::WindowProc(msg, wParam, lParam);
-  if (m_socket < 0 || static_cast<int>(wParam) != m_socket) return 0;  // a closed socket's
+  // A closed socket's.
+  if (m_socket == INVALID_SOCKET || static_cast<SOCKET>(wParam) != m_socket) return 0;
   switch (WSAGETSELECTEVENT(lParam)) {
     case FD_READ:
       ReadDatagrams();
@@ -321,12 +279,12 @@ HostAddress UDPPort::BoundAddress() const {
 }
 
 std::string UDPPort::GetLocalHost() {
-  if (m_socket >= 0) return AddressText(BoundAddress().get());
+  if (m_socket != INVALID_SOCKET) return AddressText(BoundAddress().get());
   return SocketCore::GetLocalHost();
 }
 
 int32_t UDPPort::SetLocalHost(const std::string& host) {
-  if (m_socket >= 0) {
+  if (m_socket != INVALID_SOCKET) {
     SetLastErrorText("Cannot change LocalHost while the control is Active.");
     return NETCLOCKENGINE_RESULT_LOCALHOST_WHILE_ACTIVE;
   }
@@ -334,7 +292,7 @@ int32_t UDPPort::SetLocalHost(const std::string& host) {
 }
 
 int32_t UDPPort::SetRemoteHost(const std::string& host) {
-  if (m_socket >= 0 && m_useConnection) {
+  if (m_socket != INVALID_SOCKET && m_useConnection) {
     SetLastErrorText(
         "Cannot change RemoteHost when UseConnection is set and the control is Active.");
     return NETCLOCKENGINE_RESULT_REMOTEHOST_WHILE_ACTIVE;
@@ -355,7 +313,7 @@ int32_t UDPPort::SetRemoteHost(const std::string& host) {
 }
 
 int32_t UDPPort::SetRemotePort(int32_t port) {
-  if (m_socket >= 0 && m_useConnection) {
+  if (m_socket != INVALID_SOCKET && m_useConnection) {
     SetLastErrorText(
         "Cannot change RemotePort when UseConnection is set and the control is Active.");
     return NETCLOCKENGINE_RESULT_REMOTEPORT_WHILE_ACTIVE;
@@ -365,7 +323,7 @@ int32_t UDPPort::SetRemotePort(int32_t port) {
 }
 
 int32_t UDPPort::SetUseConnection(bool use) {
-  if (m_socket >= 0) {
+  if (m_socket != INVALID_SOCKET) {
     SetLastErrorText("Cannot change UseConnection option while the control is Active.");
     return NETCLOCKENGINE_RESULT_USECONNECTION_WHILE_ACTIVE;
   }
@@ -378,7 +336,7 @@ int32_t UDPPort::ConfigHandler(const ConfigRequest& request, std::string& answer
   auto flag = [&](bool& value) { return FlagSetting(request, value, answer); };
   // A socket option: a change is applied at once while the socket is open.
   auto option = [&](int32_t code) {
-    return code == 0 && request.change && m_socket >= 0 ? ApplySocketOptions() : code;
+    return code == 0 && request.change && m_socket != INVALID_SOCKET ? ApplySocketOptions() : code;
   };
   if (SameName(name, "UseConnection")) {
     if (request.change) return SetUseConnection(ConfigFlag(request.value));
@@ -387,10 +345,11 @@ int32_t UDPPort::ConfigHandler(const ConfigRequest& request, std::string& answer
   }
   if (SameName(name, "LocalPort")) {
     if (!request.change) {
-      answer = std::to_string(m_socket >= 0 ? PortOf(BoundAddress().get()) : m_localPort);
+      answer =
+          std::to_string(m_socket != INVALID_SOCKET ? PortOf(BoundAddress().get()) : m_localPort);
       return 0;
     }
-    if (m_socket >= 0) {
+    if (m_socket != INVALID_SOCKET) {
       SetLastErrorText("You cannot change the LocalPort while the control is Active.");
       return NETCLOCKENGINE_RESULT_LOCALPORT_WHILE_ACTIVE;
     }
@@ -403,7 +362,7 @@ int32_t UDPPort::ConfigHandler(const ConfigRequest& request, std::string& answer
       answer = std::to_string(m_buffer.size());
       return 0;
     }
-    if (m_socket >= 0) {
+    if (m_socket != INVALID_SOCKET) {
       SetLastErrorText("Cannot change the MaxPacketSize while control is Active.");
       return NETCLOCKENGINE_RESULT_MAXPACKETSIZE_WHILE_ACTIVE;
     }
@@ -429,7 +388,7 @@ int32_t UDPPort::ConfigHandler(const ConfigRequest& request, std::string& answer
     return 0;
   }
   if (!request.change && SameName(name, "SocketHandle")) {
-    answer = std::to_string(m_socket);
+    answer = m_socket == INVALID_SOCKET ? "-1" : std::to_string(m_socket);
     return 0;
   }
   if (SameName(name, "PumpDataInDoEvents")) return flag(m_pumpDataInDoEvents);

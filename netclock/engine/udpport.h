@@ -8,18 +8,19 @@
 #include <vector>
 
 #include "netclock/engine/socketcore.h"
+#include "platform/sockets/sockets.h"
 
 namespace netclockengine {
 
 // Socket notifications reach the hidden window as this message.
-inline constexpr uint32_t kSocketMessage = WM_USER + 102;
+inline constexpr UINT kSocketMessage = WM_USER + 102;
 
 class UDPPort : public SocketCore {
  public:
   UDPPort();
   ~UDPPort() override;
 
-  LRESULT WindowProc(uint32_t msg, WPARAM wParam, LPARAM lParam) override;
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   int32_t ConfigHandler(const ConfigRequest& request, std::string& answer) override;
   std::string GetLocalHost() override;
   int32_t SetLocalHost(const std::string& host) override;
@@ -28,7 +29,7 @@ class UDPPort : public SocketCore {
               uint16_t port) override;
   void ReadyToSend() override;
 
-  bool Active() const { return m_socket >= 0; }
+  bool Active() const { return m_socket != INVALID_SOCKET; }
   int32_t SetActive(bool active);
   int32_t Send(const uint8_t* data, size_t length);
   int32_t SetRemoteHost(const std::string& host);
@@ -45,13 +46,11 @@ class UDPPort : public SocketCore {
   int32_t ApplySocketOptions();
   int32_t SetUpQOS();
   void ReadDatagrams();
-  // One datagram into the buffer; its size, or -1 with errno. destination:
-  // where it was sent, when packet information was asked for.
-  ssize_t ReadOne(HostAddress& source, std::string& destination);
   HostAddress BoundAddress() const;
   HostAddress RemoteEndPoint() const;
 
-  int m_socket = -1;
+  SOCKET m_socket = INVALID_SOCKET;
+  chronalt::sockets::TrafficFlow m_trafficFlow;
   HostAddress m_remoteAddress;
   int32_t m_remotePort = 0;
   int32_t m_localPort = 0;

@@ -24,9 +24,6 @@ constexpr uint32_t kWinExecStarted = 33;
 constexpr intptr_t kShellOpened = 42;
 constexpr intptr_t kSeErrNoAssoc = 31;
 
-// The one module the stand-in loader knows.
-int kernel32Module;
-
 ProcessStarter& processStarter() {
   static ProcessStarter instance;
   return instance;
@@ -150,33 +147,6 @@ AddressOpener setAddressOpener(AddressOpener opener) {
 }  // namespace chronalt::shell
 
 using namespace chronalt::shell;
-
-HMODULE LoadLibraryW(const char16_t* lpLibFileName) {
-  if (lower(utf8(lpLibFileName)) == "kernel32.dll") return &kernel32Module;
-  errno = ENOENT;
-  return nullptr;
-}
-
-FARPROC GetProcAddress(HMODULE hModule, const char* lpProcName) {
-  if (hModule == &kernel32Module && lpProcName != nullptr &&
-      std::strcmp(lpProcName, "IsWow64Process") == 0) {
-    return reinterpret_cast<FARPROC>(&IsWow64Process);
-  }
-  return nullptr;
-}
-
-BOOL FreeLibrary(HMODULE hLibModule) { return hLibModule == &kernel32Module ? 1 : 0; }
-
-HANDLE GetCurrentProcess() { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)); }
-
-BOOL IsWow64Process(HANDLE, BOOL* Wow64Process) {
-  if (Wow64Process == nullptr) {
-    errno = EINVAL;
-    return 0;
-  }
-  *Wow64Process = 0;
-  return 1;
-}
 
 void RaiseLastOSError() {
   const uint32_t code = GetLastError();

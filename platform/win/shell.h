@@ -1,27 +1,17 @@
 #pragma once
-// Windows-shaped launches over the Linux desktop: loading the system library
-// for the process-bitness test, starting a command line without waiting for
-// it, and opening a file or web address with the user's default program.
+// Windows-shaped launches over the Linux desktop: starting a command line
+// without waiting for it, and opening a file or web address with the user's
+// default program. The process-bitness test comes with it (library.h).
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/win/library.h"
 #include "platform/win/wintypes.h"
 
 constexpr int SW_SHOWNORMAL = 1;
-
-// Only the system library "kernel32.dll" is known; any other name fails
-// (ERROR_MOD_NOT_FOUND as the last error).
-HMODULE LoadLibraryW(const char16_t* lpLibFileName);
-// "IsWow64Process" in kernel32.dll; nothing else.
-FARPROC GetProcAddress(HMODULE hModule, const char* lpProcName);
-BOOL FreeLibrary(HMODULE hLibModule);
-HANDLE GetCurrentProcess();
-// A native process never runs under WOW64 here: the flag is always false.
-BOOL IsWow64Process(HANDLE hProcess, BOOL* Wow64Process);
-using IsWow64ProcessFn = BOOL (*)(HANDLE, BOOL*);
 
 // Raises the thread's last error (GetLastError) as EOSError.
 [[noreturn]] void RaiseLastOSError();

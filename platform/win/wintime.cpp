@@ -15,6 +15,10 @@ thread_local uint32_t lastError = 0;
 // Windows' ERROR_INVALID_PARAMETER, for a SYSTEMTIME that names no moment.
 constexpr uint32_t kInvalidParameter = 87;
 
+// File times count 100-nanosecond ticks from 1 January 1601.
+constexpr int64_t kDays1601To1970 = 134774;
+constexpr uint64_t kTicksPerMillisecond = 10'000;
+
 bool validSystemTime(const SYSTEMTIME& st) {
   return st.wYear >= 1601 && st.wYear <= 30827 && st.wMonth >= 1 && st.wMonth <= 12 &&
          st.wDay >= 1 && st.wDay <= chronalt::rtl::daysInMonth(st.wYear, st.wMonth) &&
@@ -73,6 +77,63 @@ bool SetSystemTime(const SYSTEMTIME* lpSystemTime) {
 }
 
 uint32_t GetLastError() { return lastError; }
+
+void SetLastError(DWORD dwErrCode) { lastError = dwErrCode; }
+
+BOOL SystemTimeToFileTime(const SYSTEMTIME* lpSystemTime, FILETIME* lpFileTime) {
+  if (lpSystemTime == nullptr || lpFileTime == nullptr || !validSystemTime(*lpSystemTime)) {
+    lastError = kInvalidParameter;
+    return 0;
+  }
+  const SYSTEMTIME& st = *lpSystemTime;
+  const int64_t days = chronalt::rtl::daysFromCivil(st.wYear, st.wMonth, st.wDay) + kDays1601To1970;
+  const int64_t ms =
+      ((days * 24 + st.wHour) * 60 + st.wMinute) * 60000 + st.wSecond * 1000 + st.wMilliseconds;
+  const uint64_t ticks = static_cast<uint64_t>(ms) * kTicksPerMillisecond;
+  lpFileTime->dwLowDateTime = static_cast<DWORD>(ticks);
+  lpFileTime->dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+  return 1;
+}
+
+BOOL FileTimeToSystemTime(const FILETIME* lpFileTime, SYSTEMTIME* lpSystemTime) {
+  if (lpFileTime == nullptr || lpSystemTime == nullptr) {
+    lastError = kInvalidParameter;
+    return 0;
+  }
+  const uint64_t ticks = (uint64_t{lpFileTime->dwHighDateTime} << 32) | lpFileTime->dwLowDateTime;
+  const int64_t ms = static_cast<int64_t>(ticks / kTicksPerMillisecond);
+  const int64_t days = ms / 86'400'000;
+  const int64_t msOfDay = ms % 86'400'000;
+  int64_t y = 0, m = 0, d = 0;
+  chronalt::rtl::civilFromDays(days - kDays1601To1970, y, m, d);
+  lpSystemTime->wYear = static_cast<uint16_t>(y);
+  lpSystemTime->wMonth = static_cast<uint16_t>(m);
+  lpSystemTime->wDayOfWeek = static_cast<uint16_t>((days + 1) % 7);  // 1 January 1601: a Monday
+  lpSystemTime->wDay = static_cast<uint16_t>(d);
+  lpSystemTime->wHour = static_cast<uint16_t>(msOfDay / 3'600'000);
+  lpSystemTime->wMinute = static_cast<uint16_t>(msOfDay / 60'000 % 60);
+  lpSystemTime->wSecond = static_cast<uint16_t>(msOfDay / 1000 % 60);
+  lpSystemTime->wMilliseconds = static_cast<uint16_t>(msOfDay % 1000);
+  return 1;
+}
+
+BOOL FileTimeToLocalFileTime(const FILETIME* lpFileTime, FILETIME* lpLocalFileTime) {
+  if (lpFileTime == nullptr || lpLocalFileTime == nullptr) {
+    lastError = kInvalidParameter;
+    return 0;
+  }
+  // The zone is looked at again: the system's may have changed since.
+  tzset();
+  const time_t now = time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const uint64_t ticks = (uint64_t{lpFileTime->dwHighDateTime} << 32) | lpFileTime->dwLowDateTime;
+  const uint64_t shifted =
+      ticks + static_cast<uint64_t>(int64_t{local.tm_gmtoff} * 1000 * kTicksPerMillisecond);
+  lpLocalFileTime->dwLowDateTime = static_cast<DWORD>(shifted);
+  lpLocalFileTime->dwHighDateTime = static_cast<DWORD>(shifted >> 32);
+  return 1;
+}
 
 uint32_t GetTickCount() {
   timespec now{};

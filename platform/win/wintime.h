@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/win/wintypes.h"
+
 struct SYSTEMTIME {
   uint16_t wYear;
   uint16_t wMonth;
@@ -42,8 +44,24 @@ void GetSystemTime(SYSTEMTIME* lpSystemTime);
 // installed). On failure returns false and leaves the errno as the thread's
 // last error.
 bool SetSystemTime(const SYSTEMTIME* lpSystemTime);
-// The calling thread's last error number (errno) from the functions above.
+// The calling thread's last error number (an errno value) from the stand-ins
+// that set one.
 uint32_t GetLastError();
+void SetLastError(DWORD dwErrCode);
+
+// 100-nanosecond intervals since 1 January 1601 UTC.
+struct FILETIME {
+  DWORD dwLowDateTime;
+  DWORD dwHighDateTime;
+};
+// False (ERROR_INVALID_PARAMETER as the last error) for a SYSTEMTIME that
+// names no moment; its day of the week is ignored.
+BOOL SystemTimeToFileTime(const SYSTEMTIME* lpSystemTime, FILETIME* lpFileTime);
+// Fills in the day of the week too.
+BOOL FileTimeToSystemTime(const FILETIME* lpFileTime, SYSTEMTIME* lpSystemTime);
+// Adds the offset from UTC in force now in the process's time zone (TZ,
+// else /etc/localtime, looked at afresh), whatever the moment converted.
+BOOL FileTimeToLocalFileTime(const FILETIME* lpFileTime, FILETIME* lpLocalFileTime);
 
 // Milliseconds of CLOCK_MONOTONIC, wrapping at 2^32.
 uint32_t GetTickCount();

@@ -3,7 +3,6 @@
 // no exchange can reach.
 
 #include <gtest/gtest.h>
-#include <netdb.h>
 
 #include <algorithm>
 #include <array>
@@ -37,35 +36,6 @@ TEST(SocketErrors, DescriptionRule) {
       {-1, "[-1] (no description available)"},
   };
   for (const auto& [code, text] : cases) EXPECT_EQ(DescribeError(code), text) << code;
-}
-
-TEST(SocketErrors, SystemCodesWithoutACounterpartKeepTheirOwnText) {
-  // Their numbers once fell on table entries: 10035, 10038, 10071.
-  for (const int err : {EDEADLK, ENOSYS, EPROTO, ENOENT}) {
-    const int32_t code = SocketErrorFromErrno(err);
-    EXPECT_EQ(code, NETCLOCKENGINE_RESULT_SYSTEM_ERROR_BASE + err);
-    EXPECT_EQ(DescribeError(code),
-              "[" + std::to_string(code) + "] " + std::generic_category().message(err));
-  }
-  // Every other error number lands on the table.
-  for (int err = 1; err < 134; ++err) {
-    const int32_t code = SocketErrorFromErrno(err);
-    if (code == NETCLOCKENGINE_RESULT_SYSTEM_ERROR_BASE + err) continue;
-    EXPECT_EQ(DescribeError(code).find("(no description available)"), std::string::npos) << err;
-  }
-}
-
-TEST(SocketErrors, SystemCodesMapOntoTheSocketLayer) {
-  EXPECT_EQ(SocketErrorFromErrno(EADDRINUSE), 10048);
-  EXPECT_EQ(SocketErrorFromErrno(ECONNRESET), 10054);
-  EXPECT_EQ(SocketErrorFromErrno(EWOULDBLOCK), 10035);
-  EXPECT_EQ(SocketErrorFromErrno(ENETUNREACH), 10051);
-  EXPECT_EQ(SocketErrorFromErrno(EACCES), 10013);
-  EXPECT_EQ(SocketErrorFromLookup(EAI_NONAME, 0), 11001);
-  EXPECT_EQ(SocketErrorFromLookup(EAI_AGAIN, 0), 11002);
-  EXPECT_EQ(SocketErrorFromLookup(EAI_FAIL, 0), 11003);
-  EXPECT_EQ(SocketErrorFromLookup(EAI_NODATA, 0), 11004);
-  EXPECT_EQ(SocketErrorFromLookup(EAI_SYSTEM, EMFILE), 10024);
 }
 
 TEST(Calendar, FromSecondsSince1900) {
@@ -150,7 +120,7 @@ TEST(ConfigText, NumbersSaturate) {
 
 class PortTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { SocketCore::RegisterWindowClass(); }
+  static void SetUpTestSuite() { SocketCore::StartEngine(nullptr); }
   UDPPort port;
 };
 
@@ -211,7 +181,7 @@ namespace {
 // Outside input of any bytes: settings text and datagrams (no host names:
 // random ones would go to the resolver).
 TEST(RandomInput, SettingsTextAndDatagramsOfAnyBytes) {
-  SocketCore::RegisterWindowClass();
+  SocketCore::StartEngine(nullptr);
   NetClock clock;
   std::mt19937 random(20261216);
   std::uniform_int_distribution<int> byte(0, 255);

@@ -1,0 +1,37 @@
+#pragma once
+// The Windows API as the program's units call it: on Windows <windows.h> and
+// Winsock 2.2 themselves; on Linux the stand-ins of platform/win and
+// platform/msgqueue, which keep the names and signatures of the functions
+// they stand in for. Nothing else includes either.
+
+#ifdef _WIN32
+#include <windows.h>
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include "platform/msgqueue/msgqueue.h"
+#include "platform/win/codepage.h"
+#include "platform/win/library.h"
+#include "platform/win/winsock.h"
+#include "platform/win/wintime.h"
+#include "platform/win/wintypes.h"
+#endif
+
+#include <string>
+
+namespace chronalt::api {
+
+// A UTF-16 text as the wide-character functions take it (wchar_t on
+// Windows, char16_t here: the same units).
+inline const WCHAR* WideText(const char16_t* text) { return reinterpret_cast<const WCHAR*>(text); }
+inline const WCHAR* WideText(const std::u16string& text) { return WideText(text.c_str()); }
+inline WCHAR* WideBuffer(char16_t* buffer) { return reinterpret_cast<WCHAR*>(buffer); }
+
+// A function of a loaded module as the type it has, or null.
+template <typename Fn>
+Fn ProcAddress(HMODULE module, const char* name) {
+  // Through the one function type that casts to any other without a warning.
+  return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+}  // namespace chronalt::api
