@@ -14,3 +14,7 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 # session (scripts/wine/session.sh), never with the right to set the clock.
 set(CHRONALT_WINE_STATE ${CMAKE_BINARY_DIR}/wine)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/wine/run.sh ${CHRONALT_WINE_STATE})
+
+# GCC 12 warns wrongly about std::string's own copies once they are inlined
+# into concatenations (its bug 105329); the Linux build keeps the warning.
+add_compile_options(-Wno-restrict)

@@ -1,12 +1,8 @@
 #include "tests/support/fake_time_server.h"
 
-#include <arpa/inet.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <ctime>
+#include <mutex>
 #include <stdexcept>
 
 namespace chronalt::test {
@@ -18,15 +14,18 @@ void putBigEndian(Bytes& bytes, size_t offset, uint32_t value) {
   }
 }
 
-int boundLoopbackSocket(int family, uint16_t* port) {
-  const int fd = socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) throw std::runtime_error("socket");
+// How long the server sleeps at most before it looks whether it is to stop.
+constexpr uint32_t kStopCheckMilliseconds = 10;
+
+SOCKET boundLoopbackSocket(int family, uint16_t* port) {
+  const SOCKET fd = socket(family, SOCK_DGRAM, 0);
+  if (fd == INVALID_SOCKET) throw std::runtime_error("socket");
   sockaddr_storage addr{};
   socklen_t len;
   if (family == AF_INET6) {
     auto* in6 = reinterpret_cast<sockaddr_in6*>(&addr);
     in6->sin6_family = AF_INET6;
-    in6->sin6_addr = in6addr_loopback;
+    in6->sin6_addr.s6_addr[15] = 1;  // ::1
     len = sizeof *in6;
   } else {
     auto* in4 = reinterpret_cast<sockaddr_in*>(&addr);
@@ -36,7 +35,7 @@ int boundLoopbackSocket(int family, uint16_t* port) {
   }
   if (bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
       getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-    close(fd);
+    closesocket(fd);
     throw std::runtime_error("bind");
   }
   if (port) {
@@ -78,17 +77,19 @@ FakeTimeServer::FakeTimeServer(Bytes reply, std::chrono::milliseconds delay) : d
 void FakeTimeServer::start(int family) {
   socket_ = boundLoopbackSocket(family, &port_);
   otherSocket_ = boundLoopbackSocket(family, nullptr);
-  stopFd_ = eventfd(0, EFD_CLOEXEC);
-  thread_ = std::thread([this] { run(); });
+  thread_ = threads::Thread([this] { run(); });
 }
 
 FakeTimeServer::~FakeTimeServer() {
-  const uint64_t one = 1;
-  if (write(stopFd_, &one, sizeof one) != sizeof one) std::terminate();
+  // A datagram of its own wakes the server, which then sees it is to stop.
+  stopping_ = true;
+  sockaddr_storage self{};
+  socklen_t length = sizeof self;
+  getsockname(socket_, reinterpret_cast<sockaddr*>(&self), &length);
+  sendto(otherSocket_, "", 0, 0, reinterpret_cast<sockaddr*>(&self), length);
   thread_.join();
-  close(socket_);
-  close(otherSocket_);
-  close(stopFd_);
+  closesocket(socket_);
+  closesocket(otherSocket_);
 }
 
 void FakeTimeServer::answerWith(std::vector<Datagram> replies) {
@@ -111,22 +112,22 @@ std::vector<Bytes> FakeTimeServer::requests() const {
 }
 
 bool FakeTimeServer::waitOut(std::chrono::milliseconds delay) const {
-  if (delay.count() <= 0) return true;
-  pollfd stop{stopFd_, POLLIN, 0};
-  return poll(&stop, 1, static_cast<int>(delay.count())) == 0;
+  for (auto left = delay.count(); left > 0; left -= kStopCheckMilliseconds) {
+    if (stopping_) return false;
+    threads::SleepMilliseconds(
+        static_cast<uint32_t>(std::min<long long>(left, kStopCheckMilliseconds)));
+  }
+  return !stopping_;
 }
 
 void FakeTimeServer::run() {
   for (;;) {
-    pollfd fds[2] = {{socket_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) continue;
-    if (fds[1].revents) return;
-    if (!fds[0].revents) continue;
-    uint8_t buffer[9000];
+    char buffer[9000];
     sockaddr_storage client{};
     socklen_t clientLength = sizeof client;
-    const ssize_t n = recvfrom(socket_, buffer, sizeof buffer, 0,
-                               reinterpret_cast<sockaddr*>(&client), &clientLength);
+    const int n = recvfrom(socket_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&client),
+                           &clientLength);
+    if (stopping_) return;
     if (n < 0) continue;
     lastClientPort_ =
         ntohs(client.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&client)->sin6_port
@@ -146,7 +147,8 @@ void FakeTimeServer::run() {
     if (!waitOut(delay_)) return;
     for (const Datagram& d : replies) {
       if (!waitOut(d.after)) return;
-      sendto(d.fromOtherPort ? otherSocket_ : socket_, d.bytes.data(), d.bytes.size(), 0,
+      sendto(d.fromOtherPort ? otherSocket_ : socket_,
+             reinterpret_cast<const char*>(d.bytes.data()), static_cast<int>(d.bytes.size()), 0,
              reinterpret_cast<sockaddr*>(&client), clientLength);
     }
   }
@@ -154,7 +156,7 @@ void FakeTimeServer::run() {
 
 uint16_t unusedUdpPort(int family) {
   uint16_t port = 0;
-  close(boundLoopbackSocket(family, &port));
+  closesocket(boundLoopbackSocket(family, &port));
   return port;
 }
 

@@ -4,16 +4,15 @@
 // second socket on another port first), after an optional delay. It runs on
 // its own thread, so it answers while the test's thread waits in the engine.
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <mutex>
-#include <thread>
 #include <vector>
+
+#include "platform/api/windows.h"
+#include "platform/threads/mutex.h"
+#include "platform/threads/thread.h"
 
 namespace chronalt::test {
 
@@ -62,17 +61,17 @@ class FakeTimeServer {
   // False when the server was stopped during the delay.
   bool waitOut(std::chrono::milliseconds delay) const;
 
-  int socket_ = -1;
-  int otherSocket_ = -1;
-  int stopFd_ = -1;
+  SOCKET socket_ = INVALID_SOCKET;
+  SOCKET otherSocket_ = INVALID_SOCKET;  // also wakes the server to stop
+  std::atomic<bool> stopping_{false};
   uint16_t port_ = 0;
   std::chrono::milliseconds delay_{};
   std::atomic<uint16_t> lastClientPort_{0};
-  mutable std::mutex mutex_;
+  mutable threads::Mutex mutex_;
   Responder responder_;
   std::function<void()> hook_;
   std::vector<Bytes> requests_;
-  std::thread thread_;
+  threads::Thread thread_;
 };
 
 // A loopback UDP port that nothing listens on (bound, read back and released).

@@ -1,0 +1,1 @@
+# The Windows test programs (filled in as the units are ported).
