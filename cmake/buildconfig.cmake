@@ -7,9 +7,16 @@
 set(CHRONALT_DEFAULT_TIME_SERVER "time.nist.gov" CACHE STRING
     "Host name of the public Time Protocol server used by default")
 
-# Where an installed program finds the engine when it is not beside the executable.
-set(CHRONALT_ENGINE_INSTALL_DIR "${CMAKE_INSTALL_PREFIX}/${CHRONALT_PKGLIBDIR}" CACHE PATH
-    "Folder of the installed libnetclockengine.so")
+# The engine's file, and where an installed program finds it when it is not
+# beside the executable (on Windows it always is).
+if(WIN32)
+  set(CHRONALT_ENGINE_FILE "netclockengine.dll")
+  set(CHRONALT_ENGINE_INSTALL_DIR "" CACHE PATH "Folder of the installed engine")
+else()
+  set(CHRONALT_ENGINE_FILE "libnetclockengine.so")
+  set(CHRONALT_ENGINE_INSTALL_DIR "${CMAKE_INSTALL_PREFIX}/${CHRONALT_PKGLIBDIR}" CACHE PATH
+      "Folder of the installed libnetclockengine.so")
+endif()
 
 # The maker's pages the window links to.
 set(CHRONALT_HOME_URL "https://time.is/" CACHE STRING "Home page opened by the About page")

@@ -1,16 +1,16 @@
 #include "netclock/enginebinding.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
-#include <system_error>
 
 #include "cmake/buildconfig.h"
+#include "platform/api/windows.h"
+#include "platform/threads/mutex.h"
 
 namespace chronalt::netclock {
 namespace {
 
-constexpr const char* kEngineFile = "libnetclockengine.so";
+using chronalt::api::ProcAddress;
+using chronalt::api::WideText;
 
 struct EntryPoints {
   NetClockEngine_Create_fn Create = nullptr;
@@ -23,26 +23,26 @@ struct EntryPoints {
 };
 
 struct Binding {
-  std::mutex mutex;
+  threads::Mutex mutex;
   bool attempted = false;
-  void* module = nullptr;
+  HMODULE module = nullptr;
   EntryPoints entry;
   int liveInstances = 0;
   bool releaseRequested = false;
 };
 
-Binding& binding() {
-  static Binding instance;
-  return instance;
-}
+// Made at the program's start, before any thread can bind.
+Binding theBinding;
+
+Binding& binding() { return theBinding; }
 
 template <typename Fn>
-bool bindOne(void* module, const char* name, Fn& out) {
-  out = reinterpret_cast<Fn>(dlsym(module, name));
+bool bindOne(HMODULE module, const char* name, Fn& out) {
+  out = ProcAddress<Fn>(module, name);
   return out != nullptr;
 }
 
-bool bindAll(void* module, EntryPoints& e) {
+bool bindAll(HMODULE module, EntryPoints& e) {
   // Only the entry points the component calls; the engine's own start and
   // stop run with its load and unload.
   return bindOne(module, "NetClockEngine_Create", e.Create) &&
@@ -61,9 +61,9 @@ bool bindLocked(Binding& b, std::span<const std::filesystem::path> folders) {
   for (const std::filesystem::path& folder : folders) {
     // Always a full path: the library search path never decides which
     // engine a program that sets the clock loads.
-    const std::filesystem::path file = folder / kEngineFile;
+    const std::filesystem::path file = folder / CHRONALT_ENGINE_FILE;
     if (!file.is_absolute()) continue;
-    void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const HMODULE module = LoadLibraryW(WideText(file.u16string()));
     if (!module) continue;
     EntryPoints entry;
     if (bindAll(module, entry)) {
@@ -71,7 +71,7 @@ bool bindLocked(Binding& b, std::span<const std::filesystem::path> folders) {
       b.entry = entry;
       return true;
     }
-    dlclose(module);
+    FreeLibrary(module);
   }
   return false;
 }
@@ -79,7 +79,7 @@ bool bindLocked(Binding& b, std::span<const std::filesystem::path> folders) {
 // Caller holds the mutex.
 void release(Binding& b) {
   b.entry = {};
-  if (b.module) dlclose(b.module);
+  if (b.module) FreeLibrary(b.module);
   b.module = nullptr;
 }
 
@@ -92,10 +92,14 @@ void instanceGone(Binding& b) {
 
 std::vector<std::filesystem::path> engineSearchFolders() {
   std::vector<std::filesystem::path> folders;
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) folders.push_back(exe.parent_path());
-  folders.emplace_back(CHRONALT_ENGINE_INSTALL_DIR);
+  std::u16string exe(32768, u'\0');  // the longest path the system knows
+  const DWORD length = GetModuleFileNameW(nullptr, chronalt::api::WideBuffer(exe.data()),
+                                          static_cast<DWORD>(exe.size()));
+  if (length > 0 && length < exe.size()) {
+    exe.resize(length);
+    folders.push_back(std::filesystem::path(exe).parent_path());
+  }
+  if (*CHRONALT_ENGINE_INSTALL_DIR != '\0') folders.emplace_back(CHRONALT_ENGINE_INSTALL_DIR);
   return folders;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// Binds the time engine (libnetclockengine.so) by name, once per process,
+// Binds the time engine (libnetclockengine.so, netclockengine.dll) by name,
+// with LoadLibraryW and GetProcAddress, once per process,
 // and calls its flat interface through the bound entry points. Until the
 // engine is bound, and when it cannot be found, every call answers 0 (a null
 // handle, an empty text, success) and does nothing.

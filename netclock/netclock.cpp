@@ -6,6 +6,7 @@
 #include "cmake/buildconfig.h"
 #include "netclock/enginebinding.h"
 #include "platform/log/log.h"
+#include "platform/threads/mutex.h"
 
 namespace engine = chronalt::netclock::engine;
 
@@ -119,8 +120,8 @@ void TNetClock::GetAndSetTime() { CallMethod(kGetAndSetTime); }
 void TNetClock::GetTime() { CallMethod(kGetTime); }
 void TNetClock::Interrupt() { CallMethod(kInterrupt); }
 
-int32_t TNetClock::EventSink(void* user, int32_t eventId, int32_t paramCount, void** params,
-                             int32_t* lengths) noexcept {
+int32_t NETCLOCKENGINE_CALL TNetClock::EventSink(void* user, int32_t eventId, int32_t paramCount,
+                                                 void** params, int32_t* lengths) noexcept {
   auto* state = static_cast<TCallState*>(user);
   TNetClock* self = state ? state->Owner : nullptr;
   if (!self) return 0;  // the component is gone, and its handler with it
@@ -206,14 +207,14 @@ namespace chronalt::netclock {
 namespace {
 
 struct DefaultServer {
-  std::mutex mutex;
+  threads::Mutex mutex;
   std::u16string host = u"" CHRONALT_DEFAULT_TIME_SERVER;
 };
 
-DefaultServer& defaultServer() {
-  static DefaultServer instance;
-  return instance;
-}
+// Made at the program's start, before any thread can ask for it.
+DefaultServer theDefaultServer;
+
+DefaultServer& defaultServer() { return theDefaultServer; }
 
 }  // namespace
 

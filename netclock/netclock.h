@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "netclock/engine/netclockengine.h"
 #include "netclock/netcomponent.h"
 
 // The exception class the component raises; it adds nothing.
@@ -79,8 +80,8 @@ class TNetClock : public TNetComponent {
     std::exception_ptr HandlerError;  // the first that OnError raised during them
   };
 
-  static int32_t EventSink(void* user, int32_t eventId, int32_t paramCount, void** params,
-                           int32_t* lengths) noexcept;
+  static int32_t NETCLOCKENGINE_CALL EventSink(void* user, int32_t eventId, int32_t paramCount,
+                                               void** params, int32_t* lengths) noexcept;
   int32_t GetNumber(int32_t propId) const;
   std::u16string GetText(int32_t propId) const;
   void SetNumber(int32_t propId, int32_t value);

@@ -5,10 +5,10 @@ TIME_ZONE_INFORMATION TimeZoneInfo{};
 namespace {
 
 // A name field up to its first NUL; all 32 units when it has none.
-std::u16string NameOf(const char16_t (&Field)[32]) {
-  size_t Length = 0;
-  while (Length < 32 && Field[Length] != u'\0') ++Length;
-  return std::u16string(Field, Length);
+std::u16string NameOf(const WCHAR (&Field)[32]) {
+  std::u16string Name;
+  for (size_t i = 0; i < 32 && Field[i] != 0; ++i) Name += static_cast<char16_t>(Field[i]);
+  return Name;
 }
 
 // Steps 7 and 8 look at no more than seven days: a weekday above 6 matches

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/api/windows.h"
 #include "platform/rtl/sysutils.h"
-#include "platform/win/wintime.h"
 
 // Zero at program start, overwritten whole by each ReadTimeZoneInfo.
 extern TIME_ZONE_INFORMATION TimeZoneInfo;

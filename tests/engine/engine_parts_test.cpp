@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <random>
 #include <string>
 #include <system_error>
@@ -19,6 +20,7 @@
 #include "netclock/engine/textcodec.h"
 #include "netclock/engine/timereply.h"
 #include "netclock/engine/udpport.h"
+#include "platform/api/windows.h"
 
 namespace netclockengine {
 namespace {
@@ -69,15 +71,15 @@ TEST(Calendar, FromSecondsSince1900) {
 }
 
 TEST(Calendar, AgreesWithTheGregorianCalendarDayByDay) {
-  // Every day from 1904 to 2036, at noon, against the C library.
+  // Every day from 1904 to 2036, at noon, against the standard library.
+  using namespace std::chrono;
   for (uint64_t s = 126144000u + 43200; s <= 0xFFFFFFFFu; s += 86400) {
-    const time_t unix = static_cast<time_t>(s) - 2208988800LL;
-    std::tm expected{};
-    gmtime_r(&unix, &expected);
+    const year_month_day expected{
+        floor<days>(sys_seconds(seconds(static_cast<int64_t>(s) - 2208988800LL)))};
     const CalendarTime t = SecondsToCalendar(static_cast<uint32_t>(s));
-    ASSERT_EQ(t.year, expected.tm_year + 1900) << s;
-    ASSERT_EQ(t.month, expected.tm_mon + 1) << s;
-    ASSERT_EQ(t.day, expected.tm_mday) << s;
+    ASSERT_EQ(t.year, static_cast<int>(expected.year())) << s;
+    ASSERT_EQ(t.month, static_cast<int>(static_cast<unsigned>(expected.month()))) << s;
+    ASSERT_EQ(t.day, static_cast<int>(static_cast<unsigned>(expected.day()))) << s;
   }
 }
 
@@ -99,15 +101,21 @@ TEST(TimeReply, KissOfDeathIsNamedWhateverElseItSays) {
 }
 
 TEST(TextCodec, RoundTripsAndReplacements) {
-  EXPECT_EQ(ToUtf16("A\xc3\xa4\xe2\x82\xac", 0), u"A\u00e4\u20ac");
+  EXPECT_EQ(ToUtf16("A\xc3\xa4\xe2\x82\xac", 65001), u"A\u00e4\u20ac");
   EXPECT_EQ(FromUtf16(u"A\u00e4\u20ac", 65001), "A\xc3\xa4\xe2\x82\xac");
   EXPECT_EQ(ToUtf16("a\xff"
                     "b",
-                    0),
+                    65001),
             u"a\uFFFDb");
-  EXPECT_EQ(FromUtf16(std::u16string(u"a") + char16_t(0xD800) + u"b", 0), "a?b");
+  EXPECT_EQ(FromUtf16(std::u16string(u"a") + char16_t(0xD800) + u"b", 1252), "a?b");
   EXPECT_EQ(ToUtf16("\xe4", 1252), u"\u00e4");
   EXPECT_EQ(FromUtf16(u"\u00e4", 1252), "\xe4");
+  // 0 is the system's ANSI code page, and so is one the system does not know.
+  const int32_t ansi = static_cast<int32_t>(GetACP());
+  for (const int32_t codePage : {0, 12345}) {
+    EXPECT_EQ(ToUtf16("A\xe4", codePage), ToUtf16("A\xe4", ansi)) << codePage;
+    EXPECT_EQ(FromUtf16(u"A\u00e4", codePage), FromUtf16(u"A\u00e4", ansi)) << codePage;
+  }
 }
 
 TEST(ConfigText, NumbersSaturate) {

@@ -55,7 +55,8 @@ struct SinkLog {
   int32_t answer = 0;             // what the sink answers to event 1
   std::function<void()> onEvent;  // runs after each event is logged
 
-  static int32_t Sink(void* user, int32_t id, int32_t count, void** params, int32_t* lengths) {
+  static int32_t NETCLOCKENGINE_CALL Sink(void* user, int32_t id, int32_t count, void** params,
+                                          int32_t* lengths) {
     auto* log = static_cast<SinkLog*>(user);
     Event e{id, 0, {}, {}};
     if (count == 2) {

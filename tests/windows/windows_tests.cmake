@@ -1,1 +1,0 @@
-# The Windows test programs (filled in as the units are ported).
