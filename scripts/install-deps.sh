@@ -16,16 +16,25 @@ packages=(
   xinetd chrony
   xvfb xauth x11-utils xdotool xclip
   dpkg-dev file appstream desktop-file-utils libxml2-utils pkexec libpolkit-gobject-1-dev lintian
+  g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 mingw-w64-i686-dev nsis imagemagick
 )
+# Wine runs the Windows tests. Installed with what it recommends, as it was
+# measured; it upgrades host packages to their multiarch versions, which
+# happens here, before anything of the run is built.
+wine_packages=(wine wine32:i386 wine64)
 
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
+missing_of() {
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || echo "$p"
+  done
+}
+mapfile -t missing < <(missing_of "${packages[@]}")
+mapfile -t missing_wine < <(missing_of "${wine_packages[@]}")
+if [ ${#missing[@]} -gt 0 ] || [ ${#missing_wine[@]} -gt 0 ]; then
   # Services from these packages are never started by the install: the tests
   # run their own private instances.
   if [ ! -e /usr/sbin/policy-rc.d ]; then
@@ -33,8 +42,15 @@ if [ ${#missing[@]} -gt 0 ]; then
     "${as_root[@]}" chmod 755 /usr/sbin/policy-rc.d
     trap '"${as_root[@]}" rm -f /usr/sbin/policy-rc.d' EXIT
   fi
+  dpkg --print-foreign-architectures | grep -qx i386 || "${as_root[@]}" dpkg --add-architecture i386
   "${as_root[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  if [ ${#missing_wine[@]} -gt 0 ]; then
+    DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq "${missing_wine[@]}"
+  fi
+  if [ ${#missing[@]} -gt 0 ]; then
+    DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends \
+      "${missing[@]}"
+  fi
 fi
 
 # The locales the tests format dates in.

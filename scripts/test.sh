@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs every test twice: in the debug
-# build and under AddressSanitizer + UndefinedBehaviorSanitizer. The tests run
+# Installs what is needed, builds, and runs every test: the fuzz targets from
+# their seeds, the Linux tests under AddressSanitizer +
+# UndefinedBehaviorSanitizer and in the debug build, then the Windows build's
+# tests under Wine. The tests run
 # without the right to set the clock (CAP_SYS_TIME out of the bounding set),
 # so not even a faulty test can touch the real clock.
 set -euo pipefail
@@ -24,4 +26,15 @@ for preset in asan debug; do
   cmake --build --preset "$preset" -j "$jobs"
   echo "== $preset: test"
   "${no_clock[@]}" ctest --preset "$preset" -j "$jobs" --timeout 300
+done
+
+# The Windows program, cross-compiled, its tests run under Wine: once with
+# Wine reporting Windows XP, the oldest the program's imports allow, once
+# Windows 10.
+echo "== windows: configure and build"
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$jobs"
+for version in winxp win10; do
+  echo "== windows: test (Wine reporting $version)"
+  CHRONALT_WINE_VERSION=$version "${no_clock[@]}" ctest --preset windows -j "$jobs" --timeout 300
 done

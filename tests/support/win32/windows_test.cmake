@@ -37,4 +37,20 @@ function(chronalt_windows_test name)
   endif()
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${fixtures}" LABELS windows
                                           TIMEOUT 300)
+  set_property(GLOBAL APPEND PROPERTY chronalt_windows_binaries ${name})
+endfunction()
+
+# chronalt_windows_import_check(<target>...): after every program is
+# defined, one test that none of them, nor the given targets, imports what
+# Windows XP lacks.
+function(chronalt_windows_import_check)
+  get_property(programs GLOBAL PROPERTY chronalt_windows_binaries)
+  set(files "")
+  foreach(target IN LISTS ARGN programs)
+    list(APPEND files $<TARGET_FILE:${target}>)
+  endforeach()
+  add_test(NAME windows.imports
+           COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} "-DBINARIES=${files}"
+                   -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/check_imports.cmake)
+  set_tests_properties(windows.imports PROPERTIES LABELS windows)
 endfunction()
