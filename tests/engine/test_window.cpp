@@ -9,7 +9,7 @@ TestWindow::TestWindow() {
   static const bool registered = [] {
     const WNDCLASSA wndClass{0,       &TestWindow::Proc, 0,       sizeof(LONG_PTR), nullptr,
                              nullptr, nullptr,           nullptr, nullptr,          kClassName};
-    return RegisterClassA(&wndClass);
+    return RegisterClassA(&wndClass) != 0;
   }();
   (void)registered;
   hwnd_ =
@@ -22,7 +22,7 @@ TestWindow::~TestWindow() {
   DestroyWindow(hwnd_);
 }
 
-LRESULT TestWindow::Proc(HWND hwnd, uint32_t msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK TestWindow::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto* self = reinterpret_cast<TestWindow*>(GetWindowLongPtrA(hwnd, 0));
   if (self && msg == kRun) {
     ++self->runs_;

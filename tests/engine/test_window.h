@@ -4,13 +4,13 @@
 
 #include <functional>
 
-#include "platform/msgqueue/msgqueue.h"
+#include "platform/api/windows.h"
 
 namespace chronalt::test {
 
 class TestWindow {
  public:
-  static constexpr uint32_t kRun = WM_USER + 7;
+  static constexpr UINT kRun = WM_USER + 7;
 
   TestWindow();
   ~TestWindow();
@@ -24,7 +24,7 @@ class TestWindow {
   int runs() const { return runs_; }
 
  private:
-  static LRESULT Proc(HWND hwnd, uint32_t msg, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
   HWND hwnd_ = nullptr;
   std::function<void()> action_;
