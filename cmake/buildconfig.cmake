@@ -21,6 +21,12 @@ set(CHRONALT_TROUBLESHOOTING_URL "https://wiki.archlinux.org/title/Systemd-times
 set(CHRONALT_CHRONY_TROUBLESHOOTING_URL "https://wiki.archlinux.org/title/Chrony" CACHE STRING
     "Troubleshooting page for the time service when it is chrony")
 
+# 00:00:00 UTC of the day this program is built (SOURCE_DATE_EPOCH's day when
+# it is set, so builds stay reproducible), in seconds since 1970: no real time
+# server answers with an earlier time.
+string(TIMESTAMP build_now "%s" UTC)
+math(EXPR CHRONALT_BUILD_EPOCH "${build_now} / 86400 * 86400")
+
 # Outside the trees of header links, which every configure makes afresh: the
 # header is rewritten only when a setting changes, and only then are its
 # includers built again.

@@ -43,6 +43,14 @@ time_t UtcSeconds(const CalendarTime& utc) {
   return timegm(&broken);
 }
 
+// ServerTime's text of a UTC time, without the fraction.
+std::string GmtText(const CalendarTime& utc) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d GMT", utc.month, utc.day,
+                utc.year, utc.hour, utc.minute, utc.second);
+  return text;
+}
+
 }  // namespace
 
 CalendarTime SecondsToCalendar(uint32_t seconds) {
@@ -154,8 +162,9 @@ int32_t NetClock::Exchange(ExchangeMode mode) {
   // The server's time as text, and on the clock when asked for.
   if (code == 0) {
     const CalendarTime utc = SecondsToCalendar(m_seconds);
-    WriteTexts(utc);
-    if (mode == ExchangeMode::GetAndSetTime) code = SetClock(utc);
+    code = RefuseTimeBeforeBuild(utc);
+    if (code == 0) WriteTexts(utc);
+    if (code == 0 && mode == ExchangeMode::GetAndSetTime) code = SetClock(utc);
   }
   // Closing clears the last error: what the exchange said survives it.
   m_mode = ExchangeMode::Idle;
@@ -165,16 +174,23 @@ int32_t NetClock::Exchange(ExchangeMode mode) {
   return code;
 }
 
+int32_t NetClock::RefuseTimeBeforeBuild(const CalendarTime& utc) {
+  // No real server answers with a time before this program was built: the
+  // reply is forged (RFC 868 has no nonce) or the server broken.
+  if (UtcSeconds(utc) >= CHRONALT_BUILD_EPOCH) return 0;
+  SetLastErrorText("The server's time lies before this program was built: " + GmtText(utc) + ".");
+  return NETCLOCKENGINE_RESULT_TIME_BEFORE_BUILD;
+}
+
 void NetClock::WriteTexts(const CalendarTime& utc) {
   char text[64];
   if (m_returnSecondsFraction) {
     std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d.%04u GMT", utc.month, utc.day,
                   utc.year, utc.hour, utc.minute, utc.second, m_fraction);
+    m_serverTime = text;
   } else {
-    std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d GMT", utc.month, utc.day,
-                  utc.year, utc.hour, utc.minute, utc.second);
+    m_serverTime = GmtText(utc);
   }
-  m_serverTime = text;
 
   // The offset from UTC in force now, applied to the server's time; the zone
   // is looked at again, as the system's may have changed since the last look.

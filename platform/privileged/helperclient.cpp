@@ -32,7 +32,11 @@ constexpr std::chrono::seconds kAnswerLimit{10};
 // A helper that vanished took its verbs with it: they count as killed.
 constexpr int kLostVerbStatus = 128 + SIGKILL;
 
-void log(const std::string& text) { std::fprintf(stderr, "chronalt: %s\n", text.c_str()); }
+// A view, so that a literal stays whole in the binary (spelling checkers
+// read it there) rather than being built piecewise into a string.
+void log(std::string_view text) {
+  std::fprintf(stderr, "chronalt: %.*s\n", static_cast<int>(text.size()), text.data());
+}
 
 struct VerbEvent {
   VerbStream::Event kind;

@@ -39,7 +39,6 @@ namespace {
 using namespace std::chrono_literals;
 using privileged::HelperState;
 
-constexpr uint32_t k2024 = 3'913'056'000;  // 1 January 2024 00:00:00 UTC since 1900
 constexpr char kRunByTheWindow[] = "run by the window: ";
 
 // Ended within three seconds, the window's events served meanwhile.
@@ -97,7 +96,7 @@ class ElevationTest : public WindowTest {
 
   // Sync Now's engine call itself, so its failure text can be seen.
   std::string setClockFromServer() {
-    FakeTimeServer server(timeReply(k2024));
+    FakeTimeServer server(timeReply(k2030));
     form->NetClock1->SetTimePort(server.port());
     form->NetClock1->SetTimeServer(u"127.0.0.1");
     try {
@@ -178,7 +177,7 @@ TEST_F(ElevationTest, AllowedTheThreeActsGoThroughTheHelper) {
   EXPECT_EQ(app::connectedHelper(), &elevation_->helper());
 
   EXPECT_EQ(setClockFromServer(), "set");
-  EXPECT_EQ(fileText(work() / "clock"), "1704067200 0\n") << "set by the helper";
+  EXPECT_EQ(fileText(work() / "clock"), "1893456000 0\n") << "set by the helper";
 
   applyWithoutWriteAccess(900);
   EXPECT_TRUE(boxes.empty());
