@@ -11,6 +11,16 @@ set(CHRONALT_DEFAULT_TIME_SERVER "time.nist.gov" CACHE STRING
 set(CHRONALT_ENGINE_INSTALL_DIR "${CMAKE_INSTALL_PREFIX}/${CHRONALT_PKGLIBDIR}" CACHE PATH
     "Folder of the installed libnetclockengine.so")
 
+# The folder the privileged helper and the time-service program are
+# installed in: the helper runs the time-service program from there and from
+# nowhere else.
+set(CHRONALT_HELPER_INSTALL_DIR "${CMAKE_INSTALL_PREFIX}/${CHRONALT_PKGLIBDIR}" CACHE PATH
+    "Folder of the installed chronalt-privileged and chronalt-timesvc")
+
+# The program that starts the privileged helper as root (a fixed path, never
+# looked up on PATH).
+set(CHRONALT_PKEXEC "/usr/bin/pkexec" CACHE FILEPATH "The pkexec that starts the privileged helper")
+
 # The maker's pages the window links to.
 set(CHRONALT_HOME_URL "https://time.is/" CACHE STRING "Home page opened by the About page")
 set(CHRONALT_HOME_NAME "time.is" CACHE STRING "Name shown for the home page")
