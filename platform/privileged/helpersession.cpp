@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -134,7 +135,8 @@ class Session {
   }
 
   void result(uint32_t id, int error, const std::string& what) {
-    if (error != 0) log("refused " + what + " (" + std::to_string(error) + ")");
+    if (error != 0)
+      log("refused " + what + " (" + std::to_string(error) + ": " + std::strerror(error) + ")");
     reply({ReplyKind::Result, id, error, {}});
   }
 

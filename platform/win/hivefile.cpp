@@ -105,13 +105,13 @@ ReadStatus readHiveFile(const std::string& path, std::string& content) {
   return ReadStatus::Read;
 }
 
-bool hiveFileWritable(const std::string& path) {
+int hiveFileWriteError(const std::string& path) {
   const posix::Fd probe(open(path.c_str(), O_WRONLY | kFileFlags));
-  if (probe.get() < 0 && errno != ENOENT) return false;
+  if (probe.get() < 0 && errno != ENOENT) return errno;
   std::string folder = posix::folderOf(path);
   // A folder still to be made needs the first one that exists to be writable.
   while (access(folder.c_str(), F_OK) != 0 && folder != "/") folder = posix::folderOf(folder);
-  return access(folder.c_str(), W_OK) == 0;
+  return access(folder.c_str(), W_OK) == 0 ? 0 : errno;
 }
 
 void changeHiveFile(const std::string& path, const std::function<bool(HiveText&)>& change) {

@@ -19,8 +19,8 @@ enum class ReadStatus { Read, Missing, Failed };
 ReadStatus readHiveFile(const std::string& path, std::string& content);
 
 // Whether this process may change the hive file (its folder and, when it
-// exists, the file itself must be writable to us).
-bool hiveFileWritable(const std::string& path);
+// exists, the file itself must be writable to us): 0, or the errno of why not.
+int hiveFileWriteError(const std::string& path);
 
 // Re-reads the file under the writers' lock, lets `change` edit it, and
 // writes it back when `change` returns true. Creates the folder when

@@ -90,7 +90,10 @@ bool TRegistry::OpenKey(const std::string& Key, bool CanCreate) {
   if (full.empty()) return false;
   const std::string path = chronalt::registry::hivePath(rootName(RootKey));
   const bool wantWrite = (impl_->access & kWriteAccess) != 0;
-  if (wantWrite && !chronalt::registry::hiveFileWritable(path)) return false;
+  if (wantWrite) {
+    impl_->openError = chronalt::registry::hiveFileWriteError(path);
+    if (impl_->openError != 0) return false;
+  }
 
   std::string content;
   const auto status = chronalt::registry::readHiveFile(path, content);

@@ -171,7 +171,7 @@ helper_pid=$(awk '{print $2}' <<<"$helper")
 
 step "allowed: Sync Now reaches the helper's clock setting"
 sync_now
-log_has allowed "chronalt-privileged: refused clock (1)" ||
+log_has allowed "chronalt-privileged: refused clock (1: Operation not permitted)" ||
   { log_of allowed; fail "the clock setting did not reach the helper"; }
 
 step "allowed: Apply writes the root-owned hive"
