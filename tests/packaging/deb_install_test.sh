@@ -124,7 +124,7 @@ if [ "$(id -u)" -eq 0 ]; then
   [ -z "$(ls -A "$work/actions")" ] || fail "a prefix a user owns got a system-wide polkit action"
   [ -e "$work/userprefix/share/polkit-1/actions/local.chronalt.Chronalt.policy" ] ||
     fail "the action was not left under the user's prefix"
-  grep -q "is not installed where polkit reads actions" "$work/install-user.log" ||
+  tr -s ' \n' ' ' <"$work/install-user.log" | grep -q "is not installed where polkit reads actions" ||
     { cat "$work/install-user.log"; fail "the install did not say where the action went"; }
   install_real "$work/rootprefix" root
   [ -e "$work/actions/local.chronalt.Chronalt.policy" ] ||
