@@ -54,7 +54,7 @@ uid_t requestingUser() {
   if (text != nullptr) {
     const std::string_view digits(text);
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), uid);
-    if (error == std::errc() && end == digits.data() + digits.size() && !digits.empty())
+    if (error == std::errc() && end == digits.data() + digits.size())
       return static_cast<uid_t>(uid);
   }
   return ::getuid();
