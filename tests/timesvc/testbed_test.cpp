@@ -192,6 +192,8 @@ TEST_F(Timesyncd, TheStoredIntervalIsTheLongestPollInterval) {
   };
   for (const TimesyncdCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c));
+    // So many restarts in a row would hit systemd's limit on starts.
+    bed_->sh("systemctl reset-failed systemd-timesyncd.service");
     bed_->storeInterval(c.stored);
     ProcessResult r = step("start");
     EXPECT_EQ(r.status, 0);
