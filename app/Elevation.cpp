@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/SiblingProgram.h"
+#include "cmake/buildconfig.h"
 #include "platform/shared/servicefacts.h"
 #include "platform/win/clocksetter.h"
 
@@ -16,6 +17,8 @@ namespace {
 std::atomic<privileged::HelperClient*> living{nullptr};
 // The path polkit's action names: the helper installed beside us.
 SiblingProgram helperProgram{shared::kHelperName};
+// Replaced by a test only.
+std::string elevationProgram;
 
 std::optional<int> setClockThroughHelper(const timespec& instant) {
   privileged::HelperClient* helper = connectedHelper();
@@ -39,7 +42,10 @@ void Elevation::start() {
   if (::geteuid() != 0) startHelper();
 }
 
-void Elevation::startHelper() { helper_.start({"pkexec", helperProgram.path()}); }
+void Elevation::startHelper() {
+  helper_.start(
+      {elevationProgram.empty() ? CHRONALT_PKEXEC : elevationProgram, helperProgram.path()});
+}
 
 privileged::HelperClient* connectedHelper() {
   privileged::HelperClient* helper = living.load();
@@ -48,6 +54,10 @@ privileged::HelperClient* connectedHelper() {
 
 std::string setPrivilegedHelperProgram(std::string program) {
   return helperProgram.replace(std::move(program));
+}
+
+std::string setElevationProgram(std::string program) {
+  return std::exchange(elevationProgram, std::move(program));
 }
 
 }  // namespace chronalt::app

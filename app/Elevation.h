@@ -1,7 +1,8 @@
 #pragma once
 // The administrator rights of a run. Right after the window opens, the
-// program starts its privileged helper through pkexec (found on PATH; one
-// password prompt per run, kept for the session) and, while the helper is
+// program starts its privileged helper through pkexec (the build setting
+// CHRONALT_PKEXEC, /usr/bin/pkexec, never looked up on PATH; one password
+// prompt per run, kept for the session) and, while the helper is
 // connected, the three acts that need root go through it: the clock setting
 // (SetSystemTime's privileged setter), the poll interval's store and the
 // repair steps. Declined, cancelled or without a polkit agent, the program
@@ -42,5 +43,8 @@ privileged::HelperClient* connectedHelper();
 // Seam for tests: the helper program pkexec is asked to start, returning the
 // one it replaces; empty restores the one beside the running executable.
 std::string setPrivilegedHelperProgram(std::string program);
+// Seam for tests: the program that starts the helper in pkexec's place,
+// returning the one it replaces; empty restores CHRONALT_PKEXEC.
+std::string setElevationProgram(std::string program);
 
 }  // namespace chronalt::app

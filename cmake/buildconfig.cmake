@@ -18,6 +18,16 @@ else()
       "Folder of the installed libnetclockengine.so")
 endif()
 
+# The folder the privileged helper and the time-service program are
+# installed in: the helper runs the time-service program from there and from
+# nowhere else.
+set(CHRONALT_HELPER_INSTALL_DIR "${CMAKE_INSTALL_PREFIX}/${CHRONALT_PKGLIBDIR}" CACHE PATH
+    "Folder of the installed chronalt-privileged and chronalt-timesvc")
+
+# The program that starts the privileged helper as root (a fixed path, never
+# looked up on PATH).
+set(CHRONALT_PKEXEC "/usr/bin/pkexec" CACHE FILEPATH "The pkexec that starts the privileged helper")
+
 # The maker's pages the window links to.
 set(CHRONALT_HOME_URL "https://time.is/" CACHE STRING "Home page opened by the About page")
 set(CHRONALT_HOME_NAME "time.is" CACHE STRING "Name shown for the home page")
@@ -27,6 +37,12 @@ set(CHRONALT_TROUBLESHOOTING_URL "https://wiki.archlinux.org/title/Systemd-times
     "Troubleshooting page for the time service (systemd-timesyncd)")
 set(CHRONALT_CHRONY_TROUBLESHOOTING_URL "https://wiki.archlinux.org/title/Chrony" CACHE STRING
     "Troubleshooting page for the time service when it is chrony")
+
+# 00:00:00 UTC of the day this program is built (SOURCE_DATE_EPOCH's day when
+# it is set, so builds stay reproducible), in seconds since 1970: no real time
+# server answers with an earlier time.
+string(TIMESTAMP build_now "%s" UTC)
+math(EXPR CHRONALT_BUILD_EPOCH "${build_now} / 86400 * 86400")
 
 # Outside the trees of header links, which every configure makes afresh: the
 # header is rewritten only when a setting changes, and only then are its

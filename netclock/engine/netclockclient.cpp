@@ -1,5 +1,6 @@
 #include "netclock/engine/netclockclient.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -31,6 +32,14 @@ int MonthLength(int monthOfCycle) {
   return kLengths[month];
 }
 
+// Seconds since 1970 of the calendar time.
+int64_t UtcSeconds(const CalendarTime& utc) {
+  using namespace std::chrono;
+  const sys_days date = year(utc.year) / month(static_cast<unsigned>(utc.month)) /
+                        day(static_cast<unsigned>(utc.day));
+  return date.time_since_epoch().count() * 86400 + utc.hour * 3600 + utc.minute * 60 + utc.second;
+}
+
 // The calendar time as the system's broken-down time, day of the week 0
 // and milliseconds 0.
 SYSTEMTIME AsSystemTime(const CalendarTime& t) {
@@ -42,6 +51,14 @@ SYSTEMTIME AsSystemTime(const CalendarTime& t) {
   st.wMinute = static_cast<WORD>(t.minute);
   st.wSecond = static_cast<WORD>(t.second);
   return st;
+}
+
+// ServerTime's text of a UTC time, without the fraction.
+std::string GmtText(const CalendarTime& utc) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d GMT", utc.month, utc.day,
+                utc.year, utc.hour, utc.minute, utc.second);
+  return text;
 }
 
 }  // namespace
@@ -155,8 +172,9 @@ int32_t NetClock::Exchange(ExchangeMode mode) {
   // The server's time as text, and on the clock when asked for.
   if (code == 0) {
     const CalendarTime utc = SecondsToCalendar(m_seconds);
-    WriteTexts(utc);
-    if (mode == ExchangeMode::GetAndSetTime) code = SetClock(utc);
+    code = RefuseTimeBeforeBuild(utc);
+    if (code == 0) WriteTexts(utc);
+    if (code == 0 && mode == ExchangeMode::GetAndSetTime) code = SetClock(utc);
   }
   // Closing clears the last error: what the exchange said survives it.
   m_mode = ExchangeMode::Idle;
@@ -166,16 +184,23 @@ int32_t NetClock::Exchange(ExchangeMode mode) {
   return code;
 }
 
+int32_t NetClock::RefuseTimeBeforeBuild(const CalendarTime& utc) {
+  // No real server answers with a time before this program was built: the
+  // reply is forged (RFC 868 has no nonce) or the server broken.
+  if (UtcSeconds(utc) >= CHRONALT_BUILD_EPOCH) return 0;
+  SetLastErrorText("The server's time lies before this program was built: " + GmtText(utc) + ".");
+  return NETCLOCKENGINE_RESULT_TIME_BEFORE_BUILD;
+}
+
 void NetClock::WriteTexts(const CalendarTime& utc) {
   char text[64];
   if (m_returnSecondsFraction) {
     std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d.%04u GMT", utc.month, utc.day,
                   utc.year, utc.hour, utc.minute, utc.second, m_fraction);
+    m_serverTime = text;
   } else {
-    std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d GMT", utc.month, utc.day,
-                  utc.year, utc.hour, utc.minute, utc.second);
+    m_serverTime = GmtText(utc);
   }
-  m_serverTime = text;
 
   // The server's time with the offset from UTC in force now.
   const SYSTEMTIME st = AsSystemTime(utc);

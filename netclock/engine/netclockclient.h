@@ -50,6 +50,8 @@ class NetClock : public UDPPort {
  private:
   int32_t Query(ExchangeMode mode);
   int32_t Exchange(ExchangeMode mode);
+  // 0, or the refusal of a time before the build's day.
+  int32_t RefuseTimeBeforeBuild(const CalendarTime& utc);
   void WriteTexts(const CalendarTime& utc);
   int32_t SetClock(const CalendarTime& utc);
 

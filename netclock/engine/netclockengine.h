@@ -106,9 +106,10 @@ enum {
      bytes or with seconds 0, an SNTP reply shorter than 44 bytes or with
      transmit seconds 0. Ends the exchange; the clock is not touched. */
   NETCLOCKENGINE_RESULT_NO_TIME = 302,
-  /* The SNTP server gives no time that can be trusted: a kiss-o'-death
-     (stratum 0, its code in the description), leap indicator 3 (not
-     synchronised) or stratum 16 and above. Ends the exchange. */
+  /* The SNTP server gives no time that can be trusted: stratum 0 (a
+     kiss-o'-death with its code in the description, or no reference at all:
+     not synchronised yet), leap indicator 3 (not synchronised) or stratum 16
+     and above. Ends the exchange. */
   NETCLOCKENGINE_RESULT_TIME_REFUSED = 303,
   /* A datagram that is not the reply to the request: from another end point
      than the server, or an SNTP datagram of another version (not 1 to 4),
@@ -118,6 +119,11 @@ enum {
   NETCLOCKENGINE_RESULT_NOT_THE_REPLY = 304,
   /* Timeout set to a negative number; the time-out in force stays. */
   NETCLOCKENGINE_RESULT_NEGATIVE_TIMEOUT = 305,
+  /* The server's time lies before the day this engine was built: no real
+     server answers so, only a forged or broken one. Ends the exchange before
+     ServerTime, LocalTime or the clock are touched; the description carries
+     the time in ServerTime's form. */
+  NETCLOCKENGINE_RESULT_TIME_BEFORE_BUILD = 306,
   /* QOSTrafficType: the system's quality-of-service interface cannot be had
      (307), or it refused the socket's traffic type (308); the description
      carries the system's error number. */

@@ -1,5 +1,6 @@
 #include "netclock/engine/timereply.h"
 
+#include <optional>
 #include <utility>
 
 #include "netclock/engine/netclockengine.h"
@@ -43,14 +44,13 @@ std::string TooShort(size_t length, size_t needed) {
   return std::to_string(length) + " bytes, " + std::to_string(needed) + " needed";
 }
 
-// The four letters of a kiss-o'-death; a byte that is not printable ASCII
-// shows as '?', so the description stays plain text.
-std::string KissCode(const uint8_t* p) {
-  std::string code(4, '?');
-  for (size_t i = 0; i < code.size(); ++i) {
-    if (p[i] >= 0x20 && p[i] < 0x7F) code[i] = static_cast<char>(p[i]);
+// The four letters of a kiss-o'-death, or none when the reference is not
+// printable ASCII (zero, for one: a server without a reference).
+std::optional<std::string> KissCode(const uint8_t* p) {
+  for (size_t i = 0; i < 4; ++i) {
+    if (p[i] < 0x20 || p[i] >= 0x7F) return std::nullopt;
   }
-  return code;
+  return std::string(reinterpret_cast<const char*>(p), 4);
 }
 
 }  // namespace
@@ -105,11 +105,15 @@ TimeReply ReadSntpReply(const uint8_t* data, size_t length, uint64_t requestTran
   if (BigEndian64(data + kOriginateOffset) != requestTransmit) {
     return NotTheReply("its originate timestamp is not the request's transmit timestamp");
   }
-  // Stratum 0 carries a kiss-o'-death code in place of the reference: no time.
+  // Stratum 0 carries a kiss-o'-death code in place of the reference, or no
+  // reference at all from a server not synchronised yet: no time either way.
   if (stratum == kStratumKissOfDeath) {
+    const std::optional<std::string> kiss = KissCode(data + kReferenceIdOffset);
     return NotTaken(ReplyVerdict::TimeRefused,
-                    "The server refused to give the time: kiss-o'-death " +
-                        KissCode(data + kReferenceIdOffset) + ".");
+                    "The server refused to give the time: " +
+                        (kiss ? "kiss-o'-death " + *kiss
+                              : std::string("unsynchronised (stratum 0, no reference)")) +
+                        ".");
   }
   // The server's own clock is not synchronised: its time is not to be trusted.
   if (leap == kLeapNotSynchronised) {

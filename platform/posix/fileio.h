@@ -33,10 +33,13 @@ struct FileOwner {
 
 // Replaces the file at `path` (or creates it) so that a reader sees the old
 // or the new file whole and a crash leaves one of them: a hidden temporary
-// file beside it is written, given `mode` and, where this process may give
-// files away, `owner` (only root must succeed), synced and renamed over the
-// file, and the folder is synced. 0, or the errno of the step that failed;
-// the temporary file is then gone and the file as it was.
+// file beside it (".<name>.XXXXXX", locked while it is written) is written,
+// given `mode` and, where this process may give files away, `owner` (only
+// root must succeed), synced and renamed over the file, and the folder is
+// synced. Temporary files of `path` that earlier writers left behind (killed
+// half way) are removed first; one that a writer still holds is left alone.
+// 0, or the errno of the step that failed; the temporary file is then gone
+// and the file as it was.
 int replaceFile(const std::string& path, std::string_view content, mode_t mode,
                 const std::optional<FileOwner>& owner = std::nullopt);
 

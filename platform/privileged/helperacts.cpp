@@ -9,10 +9,14 @@ extern "C" {
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <charconv>
+#include <cstdlib>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/posix/clocklog.h"
 #include "platform/posix/spawnsetup.h"
 #include "platform/shared/servicefacts.h"
 #include "platform/win/registry.h"
@@ -22,23 +26,61 @@ extern char** environ;
 namespace chronalt::privileged {
 namespace {
 
-// The time-service program beside this executable; empty when this
-// executable's own path cannot be read.
-std::string timeServiceProgram() {
-  std::string self(4096, '\0');
-  const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
-  if (n <= 0 || static_cast<size_t>(n) >= self.size()) return {};
-  self.resize(static_cast<size_t>(n));
-  return self.substr(0, self.rfind('/') + 1) + shared::kTimeServiceName;
+constexpr int64_t kNanosPerSecond = 1'000'000'000;
+
+int64_t monotonicNow() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * kNanosPerSecond + now.tv_nsec;
+}
+
+// Whether the variable `entry` ("NAME=value") is one of `names` (a name
+// ending in '*' stands for every name it begins).
+bool named(std::string_view entry, const std::vector<std::string>& names) {
+  const std::string_view name = entry.substr(0, entry.find('='));
+  for (const std::string_view wanted : names) {
+    const bool prefix = !wanted.empty() && wanted.back() == '*';
+    if (prefix ? name.starts_with(wanted.substr(0, wanted.size() - 1)) : name == wanted)
+      return true;
+  }
+  return false;
 }
 
 }  // namespace
 
-int setClock(int64_t seconds, uint32_t milliseconds) {
-  timespec ts{};
-  ts.tv_sec = static_cast<time_t>(seconds);
-  ts.tv_nsec = static_cast<long>(milliseconds) * 1'000'000;
-  return clock_settime(CLOCK_REALTIME, &ts) == 0 ? 0 : errno;
+uid_t requestingUser() {
+  const char* text = std::getenv("PKEXEC_UID");
+  unsigned long uid = 0;
+  if (text != nullptr) {
+    const std::string_view digits(text);
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), uid);
+    if (error == std::errc() && end == digits.data() + digits.size())
+      return static_cast<uid_t>(uid);
+  }
+  return ::getuid();
+}
+
+int setClock(const Request& request, uid_t requester, std::string& why) {
+  const int64_t waited = monotonicNow() - request.monotonic;
+  // A moment ahead of now was not read on this machine since it started.
+  if (waited < 0) {
+    why = "read at a moment that lies ahead";
+    return EINVAL;
+  }
+  if (waited > std::chrono::nanoseconds(kMaxClockRequestAge).count()) {
+    why = "read " + std::to_string(waited / kNanosPerSecond) + " s ago";
+    return ETIMEDOUT;
+  }
+  // The instant as it stands now: the time the request has waited added.
+  const int64_t nanos = request.milliseconds * int64_t{1'000'000} + waited;
+  timespec target{};
+  target.tv_sec = static_cast<time_t>(request.seconds + nanos / kNanosPerSecond);
+  target.tv_nsec = static_cast<long>(nanos % kNanosPerSecond);
+  timespec before{};
+  clock_gettime(CLOCK_REALTIME, &before);
+  const int error = clock_settime(CLOCK_REALTIME, &target) == 0 ? 0 : errno;
+  posix::logClockSetting(before, target, requester, error);
+  return error;
 }
 
 int writePollInterval(int32_t value, std::string& why) {
@@ -50,27 +92,37 @@ int writePollInterval(int32_t value, std::string& why) {
     reg.OpenKey(shared::kPollIntervalKey, true);
     reg.WriteInteger(shared::kPollIntervalValue, value);
     return 0;
+  } catch (const ERegistryException& e) {
+    why = e.what();
+    return e.Error != 0 ? e.Error : EIO;
   } catch (const std::exception& e) {
     why = e.what();
     return EIO;
   }
 }
 
-int VerbProcess::start(Verb verb) {
-  std::string program = timeServiceProgram();
-  if (program.empty()) return ENOENT;
+ChildEnvironment::ChildEnvironment(const HelperSetup& setup) {
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (named(*entry, setup.childVariables)) entries_.emplace_back(*entry);
+  }
+  for (std::string& entry : entries_) pointers_.push_back(entry.data());
+  pointers_.push_back(nullptr);
+}
+
+int VerbProcess::start(Verb verb, const std::string& program, char* const* environment) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
   posix::Fd readEnd(fds[0]);
   posix::Fd writeEnd(fds[1]);
+  std::string path = program;
   std::string name(shared::verbWord(verb));
-  char* argv[] = {program.data(), name.data(), nullptr};
+  char* argv[] = {path.data(), name.data(), nullptr};
   posix::SpawnSetup setup;
   setup.nothingToRead();
   setup.redirect(STDOUT_FILENO, writeEnd.get());
   setup.redirect(STDERR_FILENO, writeEnd.get());
   const int rc =
-      ::posix_spawn(&pid_, program.c_str(), setup.actions(), setup.attr(), argv, environ);
+      ::posix_spawn(&pid_, path.c_str(), setup.actions(), setup.attr(), argv, environment);
   if (rc != 0) {
     pid_ = -1;
     return rc;

@@ -6,26 +6,50 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/posix/uniquefd.h"
+#include "platform/privileged/helpersession.h"
 #include "platform/privileged/protocol.h"
 
 namespace chronalt::privileged {
 
-// Sets the system clock to the instant; 0 or the errno of the refusal.
-int setClock(int64_t seconds, uint32_t milliseconds);
+// The user on whose behalf the helper acts: pkexec's PKEXEC_UID, else this
+// process's real user.
+uid_t requestingUser();
+
+// Sets the system clock to the request's instant plus the time that has
+// passed since the window read it (CLOCK_MONOTONIC), so a request that
+// waited is never set late: 0, or the errno of the refusal: EINVAL for a
+// moment that lies ahead, ETIMEDOUT for one older than kMaxClockRequestAge
+// (what went wrong then in `why`). The setting and its outcome go to the
+// system log with the requesting user.
+int setClock(const Request& request, uid_t requester, std::string& why);
 
 // Stores the poll interval in the system hive (an atomic replacement of the
-// hive file); 0, or EIO with what went wrong in `why`.
+// hive file); 0, or the errno of the failure (EIO when none was given) with
+// what went wrong in `why`.
 int writePollInterval(int32_t value, std::string& why);
 
-// One time-service verb running as a child: the time-service program beside
-// this executable, with the verb as its only argument, in a session of its
-// own, reading nothing, its standard output and error on one pipe.
+// The environment a verb's children get: only the variables of ours that
+// the setup names.
+class ChildEnvironment {
+ public:
+  explicit ChildEnvironment(const HelperSetup& setup);
+  char* const* get() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> entries_;
+  std::vector<char*> pointers_;
+};
+
+// One time-service verb running as a child: the setup's time-service
+// program, with the verb as its only argument, in a session of its own,
+// reading nothing, its standard output and error on one pipe.
 class VerbProcess {
  public:
   // Starts the verb; 0 or the errno of the failure.
-  int start(Verb verb);
+  int start(Verb verb, const std::string& program, char* const* environment);
   ~VerbProcess();
 
   int output() const { return output_.get(); }  // non-blocking read end

@@ -28,11 +28,17 @@ namespace {
 // The helper answers a clock or interval request at once; this only bounds
 // the wait should it hang.
 constexpr std::chrono::seconds kAnswerLimit{10};
+// A clock request the window has given up on is one the helper refuses.
+static_assert(kAnswerLimit > kMaxClockRequestAge);
 
 // A helper that vanished took its verbs with it: they count as killed.
 constexpr int kLostVerbStatus = 128 + SIGKILL;
 
-void log(const std::string& text) { std::fprintf(stderr, "chronalt: %s\n", text.c_str()); }
+// A view, so that a literal stays whole in the binary (spelling checkers
+// read it there) rather than being built piecewise into a string.
+void log(std::string_view text) {
+  std::fprintf(stderr, "chronalt: %.*s\n", static_cast<int>(text.size()), text.data());
+}
 
 struct VerbEvent {
   VerbStream::Event kind;
@@ -279,7 +285,7 @@ void HelperClient::start(const std::vector<std::string>& argv) {
   for (std::string& arg : args) raw.push_back(arg.data());
   raw.push_back(nullptr);
   pid_t pid = 0;
-  const int rc = ::posix_spawnp(&pid, raw[0], setup.actions(), setup.attr(), raw.data(), environ);
+  const int rc = ::posix_spawn(&pid, raw[0], setup.actions(), setup.attr(), raw.data(), environ);
   if (rc != 0) {
     log("running without administrator rights: " + argv[0] + " cannot be started");
     return;
@@ -334,6 +340,10 @@ std::optional<int> HelperClient::setClock(const timespec& instant) {
   request.kind = RequestKind::SetClock;
   request.seconds = instant.tv_sec;
   request.milliseconds = static_cast<uint32_t>(instant.tv_nsec / 1'000'000);
+  // The moment the instant stands for, so the helper adds what passes after.
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  request.monotonic = static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
   return awaitResult(*core_, core_->send(request));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The window's end of the privileged helper: starts it through the
-// elevation program (pkexec), keeps the channel over the helper's standard
+// elevation program (pkexec, by its path), keeps the channel over the helper's standard
 // input and output, and asks it for the three acts (protocol.h).
 //
 // The helper is started without a shell, in a session of its own, so the
@@ -54,9 +54,9 @@ class HelperClient {
   HelperClient(const HelperClient&) = delete;
   HelperClient& operator=(const HelperClient&) = delete;
 
-  // Starts `argv` (the program looked up on PATH) with its standard input
-  // and output as the channel, its standard error ours. Returns at once;
-  // once only.
+  // Starts `argv` (argv[0] a path, never looked up on PATH) with its
+  // standard input and output as the channel, its standard error ours.
+  // Returns at once; once only.
   void start(const std::vector<std::string>& argv);
   HelperState state() const;
   // Waits while the state is Starting, at most `limit`; the state then.
@@ -64,9 +64,10 @@ class HelperClient {
   // The helper's process id while it runs (0 before and after).
   int pid() const;
 
-  // Sets the clock to the instant: the errno of the setting (0: set), or
-  // nothing when not connected. An instant the protocol cannot carry
-  // (before 1970, after 9999) is refused here with EINVAL.
+  // Sets the clock to the instant, read now: the helper adds the time that
+  // passes until it sets it. The errno of the setting (0: set), or nothing
+  // when not connected. An instant the protocol cannot carry (before 1970,
+  // after 9999) is refused here with EINVAL.
   std::optional<int> setClock(const timespec& instant);
   // Stores the poll interval: 0, the errno of the failure, or nothing when
   // not connected.

@@ -5,4 +5,4 @@
 
 #include "platform/privileged/helpersession.h"
 
-int main() { return chronalt::privileged::serveWindow(); }
+int main() { return chronalt::privileged::serveWindow(chronalt::privileged::installedSetup()); }

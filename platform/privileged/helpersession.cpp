@@ -3,19 +3,24 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "cmake/buildconfig.h"
 #include "platform/posix/fileio.h"
 #include "platform/privileged/helperacts.h"
+#include "platform/privileged/helperstart.h"
 #include "platform/privileged/protocol.h"
+#include "platform/shared/servicefacts.h"
 
 namespace chronalt::privileged {
 namespace {
@@ -34,7 +39,8 @@ struct RunningVerb {
 
 class Session {
  public:
-  Session(int in, int out) : in_(in), out_(out) {}
+  Session(int in, int out, const HelperSetup& setup)
+      : in_(in), out_(out), setup_(setup), environment_(setup), requester_(requestingUser()) {}
 
   SessionEnd run() {
     if (!reply({ReplyKind::Ready, 0, kProtocolVersion, {}})) return SessionEnd::ChannelFailed;
@@ -97,8 +103,11 @@ class Session {
     if (verbs_.count(request.id) != 0 && request.kind != RequestKind::Cancel)
       return finish(SessionEnd::Rejected, "rejected a request with the id of a running verb");
     switch (request.kind) {
-      case RequestKind::SetClock:
-        return result(request.id, setClock(request.seconds, request.milliseconds), "clock");
+      case RequestKind::SetClock: {
+        std::string why;
+        const int error = setClock(request, requester_, why);
+        return result(request.id, error, why.empty() ? "clock" : "clock " + why);
+      }
       case RequestKind::WriteInterval: {
         std::string why;
         const int error = writePollInterval(request.interval, why);
@@ -119,14 +128,15 @@ class Session {
     if (verbs_.size() >= static_cast<size_t>(kMaxRunningVerbs))
       return result(request.id, EAGAIN, "verb: too many running");
     auto verb = std::make_unique<RunningVerb>();
-    const int error = verb->process.start(request.verb);
+    const int error = verb->process.start(request.verb, setup_.timeService, environment_.get());
     if (error != 0)
       return result(request.id, error, "verb " + std::string(shared::verbWord(request.verb)));
     verbs_.emplace(request.id, std::move(verb));
   }
 
   void result(uint32_t id, int error, const std::string& what) {
-    if (error != 0) log("refused " + what + " (" + std::to_string(error) + ")");
+    if (error != 0)
+      log("refused " + what + " (" + std::to_string(error) + ": " + std::strerror(error) + ")");
     reply({ReplyKind::Result, id, error, {}});
   }
 
@@ -172,6 +182,9 @@ class Session {
 
   const int in_;
   const int out_;
+  const HelperSetup& setup_;
+  ChildEnvironment environment_;
+  const uid_t requester_;
   RequestReader reader_;
   std::map<uint32_t, std::unique_ptr<RunningVerb>> verbs_;
   std::optional<SessionEnd> end_;
@@ -179,17 +192,31 @@ class Session {
 
 }  // namespace
 
-SessionEnd runSession(int in, int out) { return Session(in, out).run(); }
+HelperSetup installedSetup() {
+  return {std::string(CHRONALT_HELPER_INSTALL_DIR) + "/" + shared::kTimeServiceName,
+          {"PATH", "LANG", "LANGUAGE", "LC_*"}};
+}
 
-int serveWindow() {
-  enum ExitStatus { kExitDone = 0, kExitChannelFailed = 1, kExitRejected = 2 };
+SessionEnd runSession(int in, int out, const HelperSetup& setup) {
+  return Session(in, out, setup).run();
+}
+
+int serveWindow(const HelperSetup& setup) {
+  enum ExitStatus { kExitDone = 0, kExitChannelFailed = 1, kExitRejected = 2, kExitUntrusted = 3 };
   // A window that goes away mid-reply ends the session, not the process
   // with its verbs still running.
   signal(SIGPIPE, SIG_IGN);
+  resetLimits();
+  std::string why;
+  if (!trustedPrograms(setup, why)) {
+    log("refusing to run: " + why);
+    syslog(LOG_AUTHPRIV | LOG_WARNING, "refusing to run: %s", why.c_str());
+    return kExitUntrusted;
+  }
   // What it writes are system files that every user reads.
   umask(022);
   if (chdir("/") != 0) return kExitChannelFailed;
-  switch (runSession(STDIN_FILENO, STDOUT_FILENO)) {
+  switch (runSession(STDIN_FILENO, STDOUT_FILENO, setup)) {
     case SessionEnd::WindowClosed:
       return kExitDone;
     case SessionEnd::Rejected:

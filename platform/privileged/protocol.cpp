@@ -129,15 +129,17 @@ std::optional<Request> parseRequest(std::string_view line, std::string& reason) 
   Request request;
   // Every request names its id second.
   const std::optional<uint32_t> id = f.size() >= 2 ? idOf(f[1]) : std::nullopt;
-  if (f[0] == "clock" && f.size() == 4) {
+  if (f[0] == "clock" && f.size() == 5) {
     const auto seconds = decimal(f[2], 0, kMaxClockSeconds);
     const auto ms = decimal(f[3], 0, 999);
-    if (id && seconds && ms) {
+    const auto monotonic = decimal(f[4], 0, INT64_MAX);
+    if (id && seconds && ms && monotonic) {
       request.kind = RequestKind::SetClock;
       request.seconds = *seconds;
       request.milliseconds = static_cast<uint32_t>(*ms);
+      request.monotonic = *monotonic;
     } else {
-      reason = "\"clock\" with an id, a second or a millisecond out of range";
+      reason = "\"clock\" with an id, a second, a millisecond or a moment out of range";
       return std::nullopt;
     }
   } else if (f[0] == "interval" && f.size() == 3) {
@@ -175,7 +177,7 @@ std::string encodeRequest(const Request& request) {
   switch (request.kind) {
     case RequestKind::SetClock:
       return "clock " + id + ' ' + std::to_string(request.seconds) + ' ' +
-             std::to_string(request.milliseconds) + '\n';
+             std::to_string(request.milliseconds) + ' ' + std::to_string(request.monotonic) + '\n';
     case RequestKind::WriteInterval:
       return "interval " + id + ' ' + std::to_string(request.interval) + '\n';
     case RequestKind::RunVerb:

@@ -6,8 +6,13 @@
 // Requests, one line each, ASCII, ending in LF, at most kMaxRequestLine bytes
 // with the LF; fields are separated by one blank; numbers are decimal without
 // sign (but for a negative interval), plus sign or leading zeros:
-//   clock <id> <seconds> <milliseconds>   set the clock to this UTC instant,
-//                                         seconds since 1970-01-01 00:00:00
+//   clock <id> <seconds> <milliseconds> <monotonic>
+//                                         set the clock to this UTC instant,
+//                                         seconds since 1970-01-01 00:00:00,
+//                                         read by the window when CLOCK_MONOTONIC
+//                                         (which both ends share) stood at
+//                                         <monotonic> nanoseconds: the helper
+//                                         sets it plus the time since
 //   interval <id> <value>                 store the poll interval (signed 32-bit)
 //   verb <id> <name>                      run the time-service verb <name>
 //   cancel <id>                           end the verb started as <id>
@@ -24,6 +29,7 @@
 // Anything else is rejected with a reason. Every function here is safe to
 // call from any thread; a reader belongs to one thread at a time.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,11 +39,14 @@
 
 namespace chronalt::privileged {
 
-inline constexpr int kProtocolVersion = 1;
+inline constexpr int kProtocolVersion = 2;
 inline constexpr size_t kMaxRequestLine = 64;
 inline constexpr uint32_t kMaxId = 999'999'999;
 // 9999-12-31 23:59:59 UTC, the last second a clock request may name.
 inline constexpr int64_t kMaxClockSeconds = 253'402'300'799;
+// A clock request older than this is refused (ETIMEDOUT): it has waited far
+// longer than any request should, and the window may have given up on it.
+inline constexpr std::chrono::seconds kMaxClockRequestAge{5};
 inline constexpr size_t kMaxOutputChunk = 65536;
 inline constexpr int32_t kMaxErrno = 4095;
 inline constexpr int32_t kMaxExitStatus = 255;
@@ -51,6 +60,7 @@ struct Request {
   uint32_t id = 0;
   int64_t seconds = 0;        // SetClock
   uint32_t milliseconds = 0;  // SetClock
+  int64_t monotonic = 0;      // SetClock: CLOCK_MONOTONIC in nanoseconds when it was read
   int32_t interval = 0;       // WriteInterval
   Verb verb = Verb::Stop;     // RunVerb
 

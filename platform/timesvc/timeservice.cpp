@@ -105,7 +105,7 @@ std::string propertyValue(std::string_view block, std::string_view name) {
 }
 
 TimesyncdPoll timesyncdPoll(int32_t interval) {
-  TimesyncdPoll poll{interval < kTimesyncdMinPoll ? kTimesyncdMinPoll : interval, std::nullopt};
+  TimesyncdPoll poll{std::clamp(interval, kTimesyncdMinPoll, kTimesyncdMaxPoll), std::nullopt};
   // timesyncd falls back to its defaults when the longest interval is
   // shorter than the shortest one.
   if (poll.maxSeconds < kTimesyncdDefaultMinPoll) poll.minSeconds = poll.maxSeconds;

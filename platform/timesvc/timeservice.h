@@ -62,9 +62,12 @@ std::optional<TimeService> chooseTimeService(std::string_view showOutput);
 std::string propertyValue(std::string_view block, std::string_view name);
 
 // systemd-timesyncd: the stored interval is the longest poll interval,
-// raised to the shortest the service accepts; the shortest poll interval
-// stays the service's default unless the stored one is shorter still.
+// raised to the shortest the service accepts and lowered to the longest
+// Chronalt hands any service (chrony's limit, 2^24 s, about 194 days); the
+// shortest poll interval stays the service's default unless the stored one
+// is shorter still.
 constexpr int32_t kTimesyncdMinPoll = 16;
+constexpr int32_t kTimesyncdMaxPoll = 1 << 24;
 constexpr int32_t kTimesyncdDefaultMinPoll = 32;
 struct TimesyncdPoll {
   int32_t maxSeconds;

@@ -244,7 +244,11 @@ class Timesyncd : public ServiceSteps {
     std::optional<std::string> text;
     if (stored) {
       TimesyncdPoll poll = timesyncdPoll(*stored);
-      if (poll.maxSeconds != *stored)
+      if (poll.maxSeconds < *stored)
+        say("Chronalt lets systemd-timesyncd wait at most 2^24 s between polls, as chrony "
+            "does; using " +
+            std::to_string(poll.maxSeconds) + " s.");
+      else if (poll.maxSeconds != *stored)
         say("systemd-timesyncd polls no more often than every " +
             std::to_string(kTimesyncdMinPoll) + " s; using " + std::to_string(poll.maxSeconds) +
             " s.");

@@ -1,6 +1,7 @@
 #pragma once
-// A hive file on disk: consistent reads, and changes made under an exclusive
-// lock that replace the file atomically (temp file, fsync, rename, fsync of
+// A hive file on disk: consistent reads (a link or another kind of file in
+// its place is not read), and changes made under an exclusive lock that
+// replace the file atomically (temp file, fsync, rename, fsync of
 // the folder), so a second writer never loses a change and a crash never
 // leaves a half-written hive.
 
@@ -18,12 +19,15 @@ enum class ReadStatus { Read, Missing, Failed };
 ReadStatus readHiveFile(const std::string& path, std::string& content);
 
 // Whether this process may change the hive file (its folder and, when it
-// exists, the file itself must be writable to us).
-bool hiveFileWritable(const std::string& path);
+// exists, the file itself must be writable to us): 0, or the errno of why not.
+int hiveFileWriteError(const std::string& path);
 
-// Re-reads the file under the lock, lets `change` edit it, and writes it back
-// when `change` returns true. Creates the folder when missing. Throws
-// ERegistryException when anything fails; the file is then as it was.
+// Re-reads the file under the writers' lock, lets `change` edit it, and
+// writes it back when `change` returns true. Creates the folder when
+// missing. The lock lives in the folder's ".locks", which only its owner may
+// enter, and is waited for half a second at most. Throws ERegistryException
+// (with the errno: EWOULDBLOCK for a lock that stays held) when anything
+// fails; the file is then as it was.
 void changeHiveFile(const std::string& path, const std::function<bool(HiveText&)>& change);
 
 }  // namespace chronalt::registry

@@ -24,7 +24,8 @@ struct TRegistry::Impl {
   uint32_t access;
   bool open = false;
   bool readOnly = false;
-  std::string key;  // the open key's full path, root included
+  std::string key;    // the open key's full path, root included
+  int openError = 0;  // why the last OpenKey made no key: the errno, when one said
 };
 
 namespace chronalt::registry {
@@ -42,7 +43,7 @@ std::string hivePath(const char* root) { return hiveDirectory() + "/" + root + "
 }  // namespace
 }  // namespace chronalt::registry
 
-TRegistry::TRegistry(uint32_t AAccess) : impl_(new Impl{AAccess, false, false, {}}) {}
+TRegistry::TRegistry(uint32_t AAccess) : impl_(new Impl{AAccess, false, false, {}, 0}) {}
 
 TRegistry::~TRegistry() {
   CloseKey();
@@ -89,7 +90,10 @@ bool TRegistry::OpenKey(const std::string& Key, bool CanCreate) {
   if (full.empty()) return false;
   const std::string path = chronalt::registry::hivePath(rootName(RootKey));
   const bool wantWrite = (impl_->access & kWriteAccess) != 0;
-  if (wantWrite && !chronalt::registry::hiveFileWritable(path)) return false;
+  if (wantWrite) {
+    impl_->openError = chronalt::registry::hiveFileWriteError(path);
+    if (impl_->openError != 0) return false;
+  }
 
   std::string content;
   const auto status = chronalt::registry::readHiveFile(path, content);
@@ -101,7 +105,8 @@ bool TRegistry::OpenKey(const std::string& Key, bool CanCreate) {
     try {
       chronalt::registry::changeHiveFile(
           path, [&](chronalt::registry::HiveText& hive) { return hive.addKey(full); });
-    } catch (const ERegistryException&) {
+    } catch (const ERegistryException& e) {
+      impl_->openError = e.Error;
       return false;
     }
   }
@@ -112,6 +117,7 @@ bool TRegistry::OpenKey(const std::string& Key, bool CanCreate) {
 }
 
 void TRegistry::CloseKey() {
+  impl_->openError = 0;
   impl_->open = false;
   impl_->readOnly = false;
   impl_->key.clear();
@@ -132,15 +138,15 @@ int32_t TRegistry::ReadInteger(const std::string& Name) {
 
 void TRegistry::WriteInteger(const std::string& Name, int32_t Value) {
   if (!impl_->open || impl_->readOnly || !chronalt::registry::HiveText::writableText(Name))
-    throw ERegistryException("Failed to set data for '" + Name + "'");
+    throw ERegistryException("Failed to set data for '" + Name + "'", impl_->openError);
   try {
     chronalt::registry::changeHiveFile(
         chronalt::registry::hivePath(rootName(RootKey)), [&](chronalt::registry::HiveText& hive) {
           hive.setDword(impl_->key, Name, static_cast<uint32_t>(Value));
           return true;
         });
-  } catch (const ERegistryException&) {
-    throw ERegistryException("Failed to set data for '" + Name + "'");
+  } catch (const ERegistryException& e) {
+    throw ERegistryException("Failed to set data for '" + Name + "'", e.Error);
   }
 }
 
@@ -148,14 +154,14 @@ void TRegistry::WriteString(const std::string& Name, const std::string& Value) {
   // A line of the hive cannot hold a line break or another control character.
   if (!impl_->open || impl_->readOnly || !chronalt::registry::HiveText::writableText(Name) ||
       !chronalt::registry::HiveText::writableText(Value))
-    throw ERegistryException("Failed to set data for '" + Name + "'");
+    throw ERegistryException("Failed to set data for '" + Name + "'", impl_->openError);
   try {
     chronalt::registry::changeHiveFile(chronalt::registry::hivePath(rootName(RootKey)),
                                        [&](chronalt::registry::HiveText& hive) {
                                          hive.setString(impl_->key, Name, Value);
                                          return true;
                                        });
-  } catch (const ERegistryException&) {
-    throw ERegistryException("Failed to set data for '" + Name + "'");
+  } catch (const ERegistryException& e) {
+    throw ERegistryException("Failed to set data for '" + Name + "'", e.Error);
   }
 }

@@ -17,7 +17,10 @@ constexpr uint32_t KEY_ALL_ACCESS = 0xF003F;
 // Raised by the reads and writes of TRegistry.
 class ERegistryException : public Exception {
  public:
-  using Exception::Exception;
+  explicit ERegistryException(const std::string& message, int error = 0)
+      : Exception(message), Error(error) {}
+  // The system's error number behind the failure; 0 when there is none.
+  int Error;
 };
 
 class TRegistry {
@@ -37,7 +40,8 @@ class TRegistry {
   // REG_DWORD only, its 32 bits as a signed number; anything else (missing
   // value, another type, no open key) raises ERegistryException.
   int32_t ReadInteger(const std::string& Name);
-  // Stores the two's-complement pattern as REG_DWORD; raises on failure.
+  // Stores the two's-complement pattern as REG_DWORD; raises on failure
+  // (with the errno of why no key could be opened or written, where one said).
   void WriteInteger(const std::string& Name, int32_t Value);
   void WriteString(const std::string& Name, const std::string& Value);
 

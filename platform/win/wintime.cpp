@@ -1,9 +1,12 @@
 #include "platform/win/wintime.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <ctime>
 #include <optional>
 
+#include "platform/posix/clocklog.h"
 #include "platform/rtl/civildays.h"
 #include "platform/win/clocksetter.h"
 #include "platform/win/timezone.h"
@@ -68,7 +71,13 @@ bool SetSystemTime(const SYSTEMTIME* lpSystemTime) {
   std::optional<int> error;
   const chronalt::win::PrivilegedClockSetter helper = chronalt::win::privilegedClockSetter();
   if (helper && !chronalt::win::mayChangeClock()) error = helper(ts);
-  if (!error) error = clock_settime(CLOCK_REALTIME, &ts) == 0 ? 0 : errno;
+  // Set here: the setting goes to the system log, as the helper logs its own.
+  if (!error) {
+    timespec before{};
+    clock_gettime(CLOCK_REALTIME, &before);
+    error = clock_settime(CLOCK_REALTIME, &ts) == 0 ? 0 : errno;
+    chronalt::posix::logClockSetting(before, ts, getuid(), *error);
+  }
   if (*error != 0) {
     lastError = static_cast<uint32_t>(*error);
     return false;

@@ -41,8 +41,9 @@ uint32_t GetTimeZoneInformation(TIME_ZONE_INFORMATION* lpTimeZoneInformation);
 void GetSystemTime(SYSTEMTIME* lpSystemTime);
 // Sets the system clock (clock_settime on CLOCK_REALTIME; without the right
 // to, through the privileged clock setter of clocksetter.h when one is
-// installed). On failure returns false and leaves the errno as the thread's
-// last error.
+// installed). A setting made here, and its refusal, go to the system log
+// with this process's user (posix::logClockSetting). On failure returns
+// false and leaves the errno as the thread's last error.
 bool SetSystemTime(const SYSTEMTIME* lpSystemTime);
 // The calling thread's last error number (an errno value) from the stand-ins
 // that set one.

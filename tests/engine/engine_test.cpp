@@ -41,8 +41,6 @@ constexpr int32_t kTimeout = NETCLOCKENGINE_PROP_TIMEOUT;
 constexpr int32_t kTimePort = NETCLOCKENGINE_PROP_TIMEPORT;
 constexpr int32_t kTimeServer = NETCLOCKENGINE_PROP_TIMESERVER;
 
-constexpr uint32_t k2024 = 3913056000u;  // 1 January 2024 00:00:00 UTC
-
 // Error events as the sink saw them.
 struct SinkLog {
   struct Event {
@@ -331,12 +329,11 @@ struct TimeCase {
 
 TEST_F(EngineTest, TimeProtocolTexts) {
   const TimeCase cases[] = {
-      {k2024, "01/01/2024 00:00:00 GMT"},
-      {126144000u, "01/01/1904 00:00:00 GMT"},
+      {k2030, "01/01/2030 00:00:00 GMT"},
       {4294967295u, "02/07/2036 06:28:15 GMT"},
       {1u, "02/07/2036 06:28:17 GMT"},
       {126143999u, "02/06/2040 06:28:15 GMT"},
-      {3913056000u + 86400u * 59 + 3600 * 13 + 60 * 14 + 15, "02/29/2024 13:14:15 GMT"},
+      {4165516800u + 86400u * 59 + 3600 * 13 + 60 * 14 + 15, "02/29/2032 13:14:15 GMT"},
   };
   for (const TimeCase& c : cases) {
     server.answerWith({{timeReply(c.seconds)}});
@@ -352,11 +349,11 @@ TEST_F(EngineTest, TimeProtocolTexts) {
 }
 
 TEST_F(EngineTest, LocalTimeUsesTheOffsetInForceNow) {
-  server.answerWith({{timeReply(k2024)}});
+  server.answerWith({{timeReply(k2030)}});
   const struct {
     const char* tz;
     const char* localTime;
-  } cases[] = {{"<+0530>-5:30", "01/01/2024 05:30:00"}, {"<-03>3", "12/31/2023 21:00:00"}};
+  } cases[] = {{"<+0530>-5:30", "01/01/2030 05:30:00"}, {"<-03>3", "12/31/2029 21:00:00"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tz);
     ScopedTz tz(c.tz);
@@ -407,26 +404,26 @@ TEST_F(EngineTest, RepliesWithoutATimeFail) {
     SCOPED_TRACE(c.description);
     // The refusal first, then a reply that would have been good.
     const auto refusal = [reply = c.reply](const Bytes&) {
-      return std::vector<Datagram>{{reply}, {timeReply(k2024)}};
+      return std::vector<Datagram>{{reply}, {timeReply(k2030)}};
     };
-    ExpectRefusedAtOnce(engine, server, TimeAnswer(timeReply(k2024)), refusal,
+    ExpectRefusedAtOnce(engine, server, TimeAnswer(timeReply(k2030)), refusal,
                         NETCLOCKENGINE_RESULT_NO_TIME, c.description);
   }
   EXPECT_TRUE(sink.events.empty());
 }
 
 TEST_F(EngineTest, LongerRepliesAndOnlyTheFirstDatagramCount) {
-  Bytes longer = timeReply(k2024);
+  Bytes longer = timeReply(k2030);
   longer.insert(longer.end(), {9, 9, 9, 9, 9});
   server.answerWith({{longer}, {timeReply(126144000u)}});
   EXPECT_EQ(engine.getTime(), 0);
-  EXPECT_EQ(engine.text(kServerTime), "01/01/2024 00:00:00 GMT");
+  EXPECT_EQ(engine.text(kServerTime), "01/01/2030 00:00:00 GMT");
 }
 
 TEST_F(EngineTest, DatagramFromAnotherPortIsNeverTheReply) {
-  server.answerWith({{timeReply(126144000u), true}, {timeReply(k2024)}});
+  server.answerWith({{timeReply(126144000u), true}, {timeReply(k2030)}});
   EXPECT_EQ(engine.getTime(), 0);
-  EXPECT_EQ(engine.text(kServerTime), "01/01/2024 00:00:00 GMT");
+  EXPECT_EQ(engine.text(kServerTime), "01/01/2030 00:00:00 GMT");
   EXPECT_EQ(engine.config("UseConnection"), "True");
   // Only a datagram from elsewhere: no reply at all.
   engine.set(kTimeout, 1);
@@ -453,23 +450,23 @@ TEST_F(EngineTest, SntpRepliesAndFractions) {
   engine.useServer("127.0.0.1", server.port(), 1);
   engine.configure("ReturnSecondsFraction=1");
   const SntpCase cases[] = {
-      {48, 0x4CCCCCCDu, "01/01/2024 00:00:00.3001 GMT"},
-      {48, 0xFFFFFFFFu, "01/01/2024 00:00:00.10000 GMT"},
-      {48, 0u, "01/01/2024 00:00:00.0001 GMT"},
-      {48, 0x80000000u, "01/01/2024 00:00:00.5001 GMT"},
-      {47, 0x80000000u, "01/01/2024 00:00:00.0000 GMT"},
-      {44, 0x80000000u, "01/01/2024 00:00:00.0000 GMT"},
-      {64, 0x4CCCCCCDu, "01/01/2024 00:00:00.3001 GMT"},
+      {48, 0x4CCCCCCDu, "01/01/2030 00:00:00.3001 GMT"},
+      {48, 0xFFFFFFFFu, "01/01/2030 00:00:00.10000 GMT"},
+      {48, 0u, "01/01/2030 00:00:00.0001 GMT"},
+      {48, 0x80000000u, "01/01/2030 00:00:00.5001 GMT"},
+      {47, 0x80000000u, "01/01/2030 00:00:00.0000 GMT"},
+      {44, 0x80000000u, "01/01/2030 00:00:00.0000 GMT"},
+      {64, 0x4CCCCCCDu, "01/01/2030 00:00:00.3001 GMT"},
   };
   for (const SntpCase& c : cases) {
-    server.respondWith(SntpAnswer(k2024, c.fraction, c.size));
+    server.respondWith(SntpAnswer(k2030, c.fraction, c.size));
     EXPECT_EQ(engine.getTime(), 0) << c.size << " " << engine.lastError();
     EXPECT_EQ(engine.text(kServerTime), c.serverTime) << c.size << " " << c.fraction;
   }
   engine.configure("ReturnSecondsFraction=FALSE");
-  server.respondWith(SntpAnswer(k2024, 0x4CCCCCCDu));
+  server.respondWith(SntpAnswer(k2030, 0x4CCCCCCDu));
   EXPECT_EQ(engine.getTime(), 0);
-  EXPECT_EQ(engine.text(kServerTime), "01/01/2024 00:00:00 GMT");
+  EXPECT_EQ(engine.text(kServerTime), "01/01/2030 00:00:00 GMT");
   // 48 bytes: 0x1B (version 3, client), zeros, and a transmit timestamp of
   // its own in every request.
   const std::vector<Bytes> requests = server.requests();
@@ -489,12 +486,12 @@ using SntpChange = std::function<void(Bytes&, const Bytes&)>;
 
 // The changed reply; with `thenGood`, a good one after it.
 FakeTimeServer::Responder SntpReplyChanged(SntpChange change, bool thenGood,
-                                           uint32_t seconds = k2024) {
+                                           uint32_t seconds = k2030) {
   return [=](const Bytes& request) {
     Bytes reply = sntpReply(request, seconds, 0);
     change(reply, request);
     std::vector<Datagram> replies{{reply}};
-    if (thenGood) replies.push_back({sntpReply(request, k2024, 0)});
+    if (thenGood) replies.push_back({sntpReply(request, k2030, 0)});
     return replies;
   };
 }
@@ -514,27 +511,76 @@ TEST_F(EngineTest, SntpRepliesWithoutATrustworthyTimeEndTheExchange) {
     int32_t code;
     const char* description;
   } cases[] = {
-      {"leap indicator 3", [](Bytes& r, const Bytes&) { r[0] = 0xDC; }, k2024,
+      {"leap indicator 3", [](Bytes& r, const Bytes&) { r[0] = 0xDC; }, k2030,
        NETCLOCKENGINE_RESULT_TIME_REFUSED,
        "The server's time is not synchronised: leap indicator 3."},
-      {"kiss-o'-death RATE", kiss("RATE"), k2024, NETCLOCKENGINE_RESULT_TIME_REFUSED,
+      {"kiss-o'-death RATE", kiss("RATE"), k2030, NETCLOCKENGINE_RESULT_TIME_REFUSED,
        "The server refused to give the time: kiss-o'-death RATE."},
-      {"kiss-o'-death, not printable", kiss("D\x01\xff\x7f"), k2024,
+      {"stratum 0, a reference that is not printable", kiss("D\x01\xff\x7f"), k2030,
        NETCLOCKENGINE_RESULT_TIME_REFUSED,
-       "The server refused to give the time: kiss-o'-death D???."},
-      {"stratum 16", [](Bytes& r, const Bytes&) { r[1] = 16; }, k2024,
+       "The server refused to give the time: unsynchronised (stratum 0, no reference)."},
+      {"stratum 0, no reference", kiss("\0\0\0\0"), k2030, NETCLOCKENGINE_RESULT_TIME_REFUSED,
+       "The server refused to give the time: unsynchronised (stratum 0, no reference)."},
+      {"stratum 16", [](Bytes& r, const Bytes&) { r[1] = 16; }, k2030,
        NETCLOCKENGINE_RESULT_TIME_REFUSED, "The server's time is not synchronised: stratum 16."},
       {"zero transmit seconds", [](Bytes&, const Bytes&) {}, 0, NETCLOCKENGINE_RESULT_NO_TIME,
        "No time in the server's reply: its transmit timestamp is 0."},
-      {"43 bytes", [](Bytes& r, const Bytes&) { r.resize(43); }, k2024,
+      {"43 bytes", [](Bytes& r, const Bytes&) { r.resize(43); }, k2030,
        NETCLOCKENGINE_RESULT_NO_TIME, "No time in the server's reply: 43 bytes, 44 needed."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ExpectRefusedAtOnce(engine, server, SntpAnswer(k2024, 0),
+    ExpectRefusedAtOnce(engine, server, SntpAnswer(k2030, 0),
                         SntpReplyChanged(c.change, true, c.seconds), c.code, c.description);
   }
   EXPECT_TRUE(sink.events.empty());
+}
+
+// Seconds since 1900 and ServerTime's text of moments before this build's day.
+struct BeforeTheBuild {
+  const char* what;
+  uint32_t seconds;
+  std::string text;
+};
+
+std::vector<BeforeTheBuild> TimesBeforeTheBuild() {
+  constexpr int64_t k1900To1970 = 2'208'988'800;
+  const time_t lastBefore = CHRONALT_BUILD_EPOCH - 1;
+  std::tm t{};
+  gmtime_r(&lastBefore, &t);
+  char text[64];
+  std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d GMT", t.tm_mon + 1, t.tm_mday,
+                t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec);
+  return {{"1970", static_cast<uint32_t>(k1900To1970), "01/01/1970 00:00:00 GMT"},
+          {"1904", 126144000u, "01/01/1904 00:00:00 GMT"},
+          {"the last second before the build's day",
+           static_cast<uint32_t>(CHRONALT_BUILD_EPOCH + k1900To1970 - 1), text}};
+}
+
+TEST_F(EngineTest, ATimeBeforeTheBuildIsRefusedInBothProtocols) {
+  for (const BeforeTheBuild& c : TimesBeforeTheBuild()) {
+    SCOPED_TRACE(c.what);
+    const std::string description =
+        "The server's time lies before this program was built: " + c.text + ".";
+    engine.useServer("127.0.0.1", server.port(), NETCLOCKENGINE_PROTOCOL_TIME);
+    const auto old = [seconds = c.seconds](const Bytes&) {
+      return std::vector<Datagram>{{timeReply(seconds)}};
+    };
+    ExpectRefusedAtOnce(engine, server, TimeAnswer(timeReply(k2030)), old,
+                        NETCLOCKENGINE_RESULT_TIME_BEFORE_BUILD, description);
+    engine.useServer("127.0.0.1", server.port(), NETCLOCKENGINE_PROTOCOL_SNTP);
+    // The rest of the reply as good as a reply gets, the fraction included.
+    ExpectRefusedAtOnce(
+        engine, server, SntpAnswer(k2030, 0),
+        [seconds = c.seconds](const Bytes& request) {
+          return std::vector<Datagram>{{sntpReply(request, seconds, 0x80000000u)}};
+        },
+        NETCLOCKENGINE_RESULT_TIME_BEFORE_BUILD, description);
+  }
+  // The build's day itself is taken.
+  server.answerWith({{timeReply(static_cast<uint32_t>(CHRONALT_BUILD_EPOCH + 2'208'988'800))}});
+  engine.useServer("127.0.0.1", server.port(), NETCLOCKENGINE_PROTOCOL_TIME);
+  EXPECT_EQ(engine.getTime(), 0) << engine.lastError();
 }
 
 TEST_F(EngineTest, SntpDatagramsThatAreNotTheReplyAreDropped) {
@@ -564,7 +610,7 @@ TEST_F(EngineTest, SntpDatagramsThatAreNotTheReplyAreDropped) {
     sink.events.clear();
     server.respondWith(SntpReplyChanged(c.change, true));
     EXPECT_EQ(engine.getAndSetTime(), 0) << engine.lastError();
-    EXPECT_EQ(engine.text(kServerTime), "01/01/2024 00:00:00 GMT");
+    EXPECT_EQ(engine.text(kServerTime), "01/01/2030 00:00:00 GMT");
     ASSERT_EQ(sink.events.size(), 1u);
     EXPECT_EQ(sink.events[0].code, NETCLOCKENGINE_RESULT_NOT_THE_REPLY);
     EXPECT_EQ(sink.events[0].text, c.description);
@@ -587,13 +633,13 @@ TEST_F(EngineTest, DroppedDatagramsDoNotProlongTheWait) {
   // Something that is not the reply every 150 ms, the reply after 600 ms: a
   // wait that each of them restarted would still be on for it.
   server.respondWith([](const Bytes& request) {
-    Bytes stray = sntpReply(request, k2024, 0);
+    Bytes stray = sntpReply(request, k2030, 0);
     stray[0] = 0x1B;
     const std::chrono::milliseconds gap(150);
     return std::vector<Datagram>{{stray, false, gap},
                                  {stray, false, gap},
                                  {stray, false, gap},
-                                 {sntpReply(request, k2024, 0), false, gap}};
+                                 {sntpReply(request, k2030, 0), false, gap}};
   });
   EXPECT_EQ(engine.getTime(), 301);
   EXPECT_EQ(engine.lastError(), "Timeout.");
@@ -609,11 +655,11 @@ TEST_F(EngineTest, ThePortSettingsAreUsed) {
   engine.configure("TTL=12");
   engine.configure("QOSFlags=16");
   engine.configure("QOSTrafficType=Background");
-  server.answerWith({{timeReply(k2024)}});
+  server.answerWith({{timeReply(k2030)}});
   EXPECT_EQ(engine.getTime(), 0) << engine.lastError();
   EXPECT_EQ(server.lastClientPort(), local);
   EXPECT_EQ(engine.config("DestinationAddress"), "127.0.0.1");
-  EXPECT_EQ(engine.text(kServerTime), "01/01/2024 00:00:00 GMT");
+  EXPECT_EQ(engine.text(kServerTime), "01/01/2030 00:00:00 GMT");
 }
 
 TEST(EngineIPv6, ExchangeOverIPv6) {
@@ -622,9 +668,9 @@ TEST(EngineIPv6, ExchangeOverIPv6) {
   engine.configure("UseIPv6=1");
   engine.useServer("::1", server.port());
   engine.set(kTimeout, 5);
-  server.answerWith({{timeReply(k2024)}});
+  server.answerWith({{timeReply(k2030)}});
   EXPECT_EQ(engine.getTime(), 0) << engine.lastError();
-  EXPECT_EQ(engine.text(kServerTime), "01/01/2024 00:00:00 GMT");
+  EXPECT_EQ(engine.text(kServerTime), "01/01/2030 00:00:00 GMT");
 }
 
 // --- Failures ---------------------------------------------------------------
@@ -645,14 +691,14 @@ TEST_F(EngineTest, SilentServerTimesOut) {
 TEST_F(EngineTest, TimeoutZeroWaitsWithoutLimit) {
   engine.configure("TimeoutInMilliseconds=yes");
   server.onRequest([] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
-  server.answerWith({{timeReply(k2024)}});
+  server.answerWith({{timeReply(k2030)}});
   engine.set(kTimeout, 100);
   EXPECT_EQ(engine.getTime(), 301);
   EXPECT_EQ(engine.lastError(), "Timeout.");
   DrainQueue();
   engine.set(kTimeout, 0);
   EXPECT_EQ(engine.getTime(), 0) << engine.lastError();
-  EXPECT_EQ(engine.text(kServerTime), "01/01/2024 00:00:00 GMT");
+  EXPECT_EQ(engine.text(kServerTime), "01/01/2030 00:00:00 GMT");
 }
 
 TEST_F(EngineTest, AStreamOfDatagramsToDropDoesNotHoldTheThread) {
@@ -661,10 +707,10 @@ TEST_F(EngineTest, AStreamOfDatagramsToDropDoesNotHoldTheThread) {
   engine.set(kTimeout, 5'000);
   constexpr size_t kStrays = 200;  // few enough for the socket's buffer
   server.respondWith([](const Bytes& request) {
-    Bytes stray = sntpReply(request, k2024, 0);
+    Bytes stray = sntpReply(request, k2030, 0);
     stray[0] = 0x1B;  // mode 3: not the reply
     std::vector<Datagram> all(kStrays, Datagram{stray});
-    all.push_back({sntpReply(request, k2024, 0)});
+    all.push_back({sntpReply(request, k2030, 0)});
     return all;
   });
   // The thread is busy while they all arrive, so they wait in the socket
@@ -704,7 +750,7 @@ TEST_F(EngineTest, InterruptWhileIdleEndsTheNextExchange) {
   EXPECT_EQ(engine.getTime(), 301);
   EXPECT_EQ(engine.lastError(), "Interrupted.");
   // Consumed: the next exchange runs normally.
-  server.answerWith({{timeReply(k2024)}});
+  server.answerWith({{timeReply(k2030)}});
   EXPECT_EQ(engine.getTime(), 0);
 }
 
@@ -728,7 +774,7 @@ TEST_F(EngineTest, InterruptFromADoEventsHandler) {
   EXPECT_EQ(engine.call(NETCLOCKENGINE_METHOD_DOEVENTS), 0);  // the handler ran, then consumed
   EXPECT_EQ(window.runs(), 1);
   EXPECT_EQ(engine.lastCode(), 0);
-  server.answerWith({{timeReply(k2024)}});
+  server.answerWith({{timeReply(k2030)}});
   EXPECT_EQ(engine.getTime(), 0);
 }
 
@@ -757,9 +803,9 @@ TEST_F(EngineTest, HandlersDuringTheWaitCannotTouchTheOpenSocket) {
     window.post();
     handled.get_future().wait_for(std::chrono::seconds(5));
   });
-  server.answerWith({{timeReply(k2024)}});
+  server.answerWith({{timeReply(k2030)}});
   EXPECT_EQ(engine.getTime(), 0) << engine.lastError();
-  EXPECT_EQ(engine.text(kServerTime), "01/01/2024 00:00:00 GMT");
+  EXPECT_EQ(engine.text(kServerTime), "01/01/2030 00:00:00 GMT");
   const std::vector<std::pair<int32_t, std::string>> expected = {
       {114, "Cannot change RemoteHost when UseConnection is set and the control is Active."},
       {114, "Cannot change TimeServer when the control is Active."},
@@ -860,7 +906,7 @@ TEST_F(EngineTest, NoServerNameIsNoServer) {
   // server listening on 127.0.0.1 must hear nothing.
   ASSERT_TRUE(fakeClockActive());
   resetFakeClock();
-  server.answerWith({{timeReply(k2024)}});
+  server.answerWith({{timeReply(k2030)}});
   for (const char* host : {"", "0.0.0.0"}) {
     SCOPED_TRACE(host);
     engine.setText(kTimeServer, host);
@@ -876,7 +922,7 @@ TEST_F(EngineTest, NoServerNameIsNoServer) {
 
 TEST(EngineIPv6, NoServerNameIsNoServer) {
   FakeTimeServer server(AF_INET6);
-  server.answerWith({{timeReply(k2024)}});
+  server.answerWith({{timeReply(k2030)}});
   EngineClient engine;
   engine.configure("UseIPv6=1");
   engine.useServer("::", server.port());
@@ -890,7 +936,7 @@ TEST_F(EngineTest, TimeoutsBeyondTheMillisecondsOrBelowZero) {
   // still waited for.
   EXPECT_EQ(engine.set(kTimeout, INT32_MAX), 0);
   EXPECT_EQ(engine.number(kTimeout), INT32_MAX / 1000);
-  server.answerWith({{timeReply(k2024), false, std::chrono::milliseconds(100)}});
+  server.answerWith({{timeReply(k2030), false, std::chrono::milliseconds(100)}});
   EXPECT_EQ(engine.getTime(), 0) << engine.lastError();
   // Switching the unit keeps the number, as far as it fits.
   engine.configure("TimeoutInMilliseconds=1");
@@ -924,10 +970,10 @@ TEST_F(EngineTest, StrayDatagramBeforeTheConnectionIsNeverTheReply) {
     pollfd ready{fd, POLLIN, 0};
     queued = poll(&ready, 1, 1000) == 1;
   });
-  server.answerWith({{timeReply(k2024)}});
+  server.answerWith({{timeReply(k2030)}});
   EXPECT_EQ(engine.getTime(), 0) << engine.lastError();
   ASSERT_TRUE(queued);
-  EXPECT_EQ(engine.text(kServerTime), "01/01/2024 00:00:00 GMT");
+  EXPECT_EQ(engine.text(kServerTime), "01/01/2030 00:00:00 GMT");
   ASSERT_EQ(sink.events.size(), 1u);
   EXPECT_EQ(sink.events[0].code, NETCLOCKENGINE_RESULT_NOT_THE_REPLY);
   sockaddr_in from{};
@@ -949,7 +995,7 @@ TEST_F(EngineTest, WithoutALocalEndPointTheConnectionBindsTheSocket) {
       boundPort = ntohs(bound.sin_port);
     }
   });
-  server.answerWith({{timeReply(k2024)}});
+  server.answerWith({{timeReply(k2030)}});
   EXPECT_EQ(engine.getTime(), 0) << engine.lastError();
   EXPECT_EQ(boundPort, 0);
 }
@@ -977,19 +1023,19 @@ TEST_F(EngineTest, GetAndSetTimeSetsTheWholeSecond) {
   ASSERT_TRUE(fakeClockActive());
   resetFakeClock();
   engine.useServer("127.0.0.1", server.port(), 1);
-  server.respondWith(SntpAnswer(k2024 + 59, 0x80000000u));
+  server.respondWith(SntpAnswer(k2030 + 59, 0x80000000u));
   EXPECT_EQ(engine.getAndSetTime(), 0) << engine.lastError();
   const auto set = lastClockSet();
   ASSERT_TRUE(set.has_value());
-  EXPECT_EQ(set->tv_sec, 1704067200 + 59);
+  EXPECT_EQ(set->tv_sec, k2030Unix + 59);
   EXPECT_EQ(set->tv_nsec, 0);
-  EXPECT_EQ(engine.text(kServerTime), "01/01/2024 00:00:59 GMT");
+  EXPECT_EQ(engine.text(kServerTime), "01/01/2030 00:00:59 GMT");
 }
 
 TEST_F(EngineTest, GetTimeLeavesTheClockAlone) {
   ASSERT_TRUE(fakeClockActive());
   resetFakeClock();
-  server.answerWith({{timeReply(k2024)}});
+  server.answerWith({{timeReply(k2030)}});
   EXPECT_EQ(engine.getTime(), 0);
   EXPECT_FALSE(lastClockSet().has_value());
 }
@@ -998,10 +1044,10 @@ TEST_F(EngineTest, RefusedClockSettingKeepsTheTexts) {
   ASSERT_TRUE(fakeClockActive());
   resetFakeClock();
   failClockSetWith(EACCES);
-  server.answerWith({{timeReply(k2024)}});
+  server.answerWith({{timeReply(k2030)}});
   EXPECT_EQ(engine.getAndSetTime(), 119);
   EXPECT_EQ(engine.lastError(), "Error setting system time [0xd].");
-  EXPECT_EQ(engine.text(kServerTime), "01/01/2024 00:00:00 GMT");
+  EXPECT_EQ(engine.text(kServerTime), "01/01/2030 00:00:00 GMT");
   EXPECT_NE(engine.text(kLocalTime), "");
   resetFakeClock();
 }
@@ -1059,7 +1105,7 @@ TEST_F(EnginePeers, SntpFromChronyd) {
   engine.configure("ReturnSecondsFraction=yes");
   ASSERT_EQ(exchange(engine, true), 0) << engine.lastError();
   const std::string serverTime = engine.text(kServerTime);
-  EXPECT_EQ(serverTime.size(), std::string("01/01/2024 00:00:00.0000 GMT").size()) << serverTime;
+  EXPECT_EQ(serverTime.size(), std::string("01/01/2030 00:00:00.0000 GMT").size()) << serverTime;
   const auto set = lastClockSet();
   ASSERT_TRUE(set.has_value());
   EXPECT_LE(std::abs(static_cast<long>(set->tv_sec - time(nullptr))), 5L);

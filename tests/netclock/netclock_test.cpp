@@ -23,6 +23,8 @@ namespace {
 
 using chronalt::test::Bytes;
 using chronalt::test::FakeTimeServer;
+using chronalt::test::k2030;
+using chronalt::test::k2030Unix;
 using chronalt::test::timeReply;
 using chronalt::test::unusedUdpPort;
 
@@ -32,9 +34,6 @@ class BoundEngine : public ::testing::Environment {
   void TearDown() override { chronalt::netclock::unbindEngine(); }
 };
 const auto* const kBoundEngine = ::testing::AddGlobalTestEnvironment(new BoundEngine);
-
-constexpr uint32_t k2024 = 3'913'056'000;  // 1 January 2024 00:00:00 UTC since 1900
-constexpr int64_t k2024Unix = 1'704'067'200;
 
 std::u16string u16(const std::string& ascii) { return {ascii.begin(), ascii.end()}; }
 
@@ -137,10 +136,10 @@ TEST_F(NetClockTest, RefusedWritesAndMethodsRaiseWithTheEngineText) {
 TEST_F(NetClockTest, GetTimeFillsTheTextsAndLeavesTheClock) {
   ASSERT_TRUE(chronalt::test::fakeClockActive());
   chronalt::test::resetFakeClock();
-  FakeTimeServer server(timeReply(k2024));
+  FakeTimeServer server(timeReply(k2030));
   aimAt(server.port(), 5'000);
   clock_.GetTime();
-  EXPECT_EQ(clock_.ServerTime(), u"01/01/2024 00:00:00 GMT");
+  EXPECT_EQ(clock_.ServerTime(), u"01/01/2030 00:00:00 GMT");
   EXPECT_FALSE(clock_.LocalTime().empty());
   EXPECT_TRUE(clock_.Idle());
   ASSERT_EQ(server.requests().size(), 1u);
@@ -151,12 +150,12 @@ TEST_F(NetClockTest, GetTimeFillsTheTextsAndLeavesTheClock) {
 TEST_F(NetClockTest, GetAndSetTimeSetsTheClockToTheServersSecond) {
   ASSERT_TRUE(chronalt::test::fakeClockActive());
   chronalt::test::resetFakeClock();
-  FakeTimeServer server(timeReply(k2024));
+  FakeTimeServer server(timeReply(k2030));
   aimAt(server.port(), 5'000);
   clock_.GetAndSetTime();
   const auto set = chronalt::test::lastClockSet();
   ASSERT_TRUE(set);
-  EXPECT_EQ(set->tv_sec, k2024Unix);
+  EXPECT_EQ(set->tv_sec, k2030Unix);
   EXPECT_EQ(set->tv_nsec, 0);
 }
 

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Usage: deb_install_test.sh BUILD_DIR PKGLIBDIR BINDIR  (the package's folders)
-# Packs the build, checks the package's dependencies resolve, unpacks it into a
-# scratch root, checks the installed files, and starts the installed program
-# on a private X server to see its window.
+# Usage: deb_install_test.sh BUILD_DIR PKGLIBDIR BINDIR BUILD_TYPE
+# (the package's folders, and the build's type)
+# Packs the build, checks the package's dependencies resolve and that lintian
+# finds nothing (hardening included), unpacks it into a scratch root, checks
+# the installed files, checks where `cmake --install` puts the polkit action
+# for a prefix root alone may change and for one a user owns, and starts the
+# installed program on a private X server to see its window.
 set -euo pipefail
 build=$1
 libdir=${2#/}
 bindir=${3#/}
+build_type=$4
 work=$(mktemp -d)
 xvfb_pid=
 app_pid=
@@ -33,10 +37,16 @@ apt-get install --simulate -qq "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.
 
 dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qx './postrm' || fail "no postrm"
 
-# Debian's own checks: no error and no warning. Root runs it as well; the
-# notice about that is not a finding.
-lintian --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || true
-grep -v '^running with root privileges' "$work/lintian.log" | grep -E '^[EW]: ' && fail "lintian"
+# Debian's own checks: no error and no warning, and among the notes no
+# missing hardening and no misspelling. Root runs it as well; the notice
+# about that is not a finding. Fortified functions need the optimiser: a
+# debug build has none.
+lintian --tag-display-limit 0 --display-info "$deb" >"$work/lintian.log" 2>&1 || true
+findings='^[EW]: |hardening-|spelling-error'
+case $build_type in
+  Debug | "") findings='^[EW]: |hardening-(no-(bindnow|pie|stack-protector|relro))|spelling-error' ;;
+esac
+grep -v '^running with root privileges' "$work/lintian.log" | grep -E "$findings" && fail "lintian"
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
@@ -87,9 +97,38 @@ grep -qx "exec '/$local_libdir/chronalt' \"\$@\"" "$work/staged/usr/local/bin/ch
   || fail "the local install's launcher starts another program"
 grep -q "exec.path\">/$local_libdir/chronalt-privileged<" "$local_policy" \
   || fail "the local install's action names another program"
-# Nothing of the build tree may be baked into the installed files' run paths.
+# Nothing of the build tree may be baked into the installed files' run paths,
+# and the two programs that run as root have none at all.
 if readelf -d "$root/$libdir/chronalt" | grep -E 'R(UN)?PATH' | grep -q "$build"; then
   fail "build folder in the run path"
+fi
+for program in chronalt-privileged chronalt-timesvc; do
+  readelf -d "$root/$libdir/$program" | grep -E 'R(UN)?PATH' && fail "$program has a run path"
+done
+
+# Installed for real (no DESTDIR), the action goes where polkit reads it only
+# when root alone may change the installed helper: not for a prefix another
+# user owns. Seen in a mount namespace of its own whose polkit folder is a
+# scratch one, so the machine's stays untouched (root only).
+if [ "$(id -u)" -eq 0 ]; then
+  actions=$(pkg-config --variable=policydir polkit-gobject-1)
+  mkdir -p "$work/actions" "$work/rootprefix" "$work/userprefix"
+  chown nobody "$work/userprefix"
+  install_real() {
+    unshare --mount --propagation private -- sh -c \
+      'mount --bind "$1" "$2" && exec cmake --install "$3" --prefix "$4"' \
+      sh "$work/actions" "$actions" "$build" "$1" >"$work/install-$2.log" 2>&1 ||
+      { cat "$work/install-$2.log"; fail "cmake --install --prefix $1"; }
+  }
+  install_real "$work/userprefix" user
+  [ -z "$(ls -A "$work/actions")" ] || fail "a prefix a user owns got a system-wide polkit action"
+  [ -e "$work/userprefix/share/polkit-1/actions/local.chronalt.Chronalt.policy" ] ||
+    fail "the action was not left under the user's prefix"
+  tr -s ' \n' ' ' <"$work/install-user.log" | grep -q "is not installed where polkit reads actions" ||
+    { cat "$work/install-user.log"; fail "the install did not say where the action went"; }
+  install_real "$work/rootprefix" root
+  [ -e "$work/actions/local.chronalt.Chronalt.policy" ] ||
+    { cat "$work/install-root.log"; fail "a prefix only root may change got no system-wide action"; }
 fi
 
 # Start the installed program (not the build's) on its own X server and wait

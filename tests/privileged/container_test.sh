@@ -9,7 +9,8 @@
 #   "allowed" (a rule lets it start the helper without a password): the
 #   window runs as the user and one helper as root, its child; Sync Now
 #   against a time server on the host's loopback reaches the helper's clock
-#   setting, which the container refuses (119 [0x1]: no CAP_SYS_TIME); Apply
+#   setting, which the container refuses (119 [0x1]: no CAP_SYS_TIME), and
+#   the system log (the container's journal) records it with the user; Apply
 #   writes the root-owned hive; a repair step stops the time service and its
 #   output arrives in the memo; the helper ends with the window.
 #   "denied" (a rule refuses it): no helper, and each act fails with its own
@@ -106,6 +107,7 @@ helper_running() { [ -n "$(helper_line)" ]; }
 helper_gone() { ! in_bed kill -0 "$1" 2>/dev/null; }
 time_service_stopped() { ! in_bed systemctl is-active --quiet systemd-timesyncd; }
 log_of() { in_bed cat "/tmp/$1.log"; }
+journal_has() { in_bed journalctl -q --no-pager -o cat -t chronalt-privileged | grep -q -- "$1"; }
 log_has() { log_of "$1" | grep -qF -- "$2"; }
 
 # True once the focused memo holds this text (the text read is in $memo).
@@ -169,10 +171,14 @@ echo "$helper"
   fail "the helper is not the window's child"
 helper_pid=$(awk '{print $2}' <<<"$helper")
 
-step "allowed: Sync Now reaches the helper's clock setting"
+step "allowed: Sync Now reaches the helper's clock setting, and the system log has it"
 sync_now
-log_has allowed "chronalt-privileged: refused clock (1)" ||
+log_has allowed "chronalt-privileged: refused clock (1: Operation not permitted)" ||
   { log_of allowed; fail "the clock setting did not reach the helper"; }
+allowed_uid=$(in_bed id -u allowed)
+await journal_has "Clock not set from .* UTC to .* UTC, asked by uid $allowed_uid: Operation not permitted." ||
+  { in_bed journalctl -q --no-pager -n 20; fail "the clock setting is not in the system log"; }
+in_bed journalctl -q --no-pager -o short -t chronalt-privileged | tail -n 1
 
 step "allowed: Apply writes the root-owned hive"
 apply

@@ -1,5 +1,6 @@
 // The window's end of the privileged helper, offscreen: the helper started
-// through a fake pkexec found on PATH. Declined, dismissed or without pkexec,
+// through a fake pkexec put in the real one's place. Declined, dismissed or
+// without pkexec,
 // each of the three acts fails as it does without rights; allowed, each goes
 // through the helper (the clock through the helper built with the fake clock
 // setter), and the helper ends with the window's end of it.
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "app/RepairSteps.h"
@@ -39,7 +41,6 @@ namespace {
 using namespace std::chrono_literals;
 using privileged::HelperState;
 
-constexpr uint32_t k2024 = 3'913'056'000;  // 1 January 2024 00:00:00 UTC since 1900
 constexpr char kRunByTheWindow[] = "run by the window: ";
 
 // Ended within three seconds, the window's events served meanwhile.
@@ -84,7 +85,7 @@ class ElevationTest : public WindowTest {
     fs::permissions(path, fs::perms::owner_all);
   }
 
-  // The fake pkexec on PATH; none at all for an empty body.
+  // The fake pkexec in the real one's place; none at all for an empty body.
   void pkexec(const std::string& body) {
     if (!body.empty()) writeScript(work() / "fakes/pkexec", "#!/bin/sh\n" + body + "\n");
   }
@@ -97,7 +98,7 @@ class ElevationTest : public WindowTest {
 
   // Sync Now's engine call itself, so its failure text can be seen.
   std::string setClockFromServer() {
-    FakeTimeServer server(timeReply(k2024));
+    FakeTimeServer server(timeReply(k2030));
     form->NetClock1->SetTimePort(server.port());
     form->NetClock1->SetTimeServer(u"127.0.0.1");
     try {
@@ -130,7 +131,10 @@ class ElevationTest : public WindowTest {
   ScopedEnv clockRecord_{"CHRONALT_FAKE_CLOCK_RECORD"};
   ScopedEnv fakeDir_{"FAKE_DIR"};
   ScriptedHelper windowHelper_{folder_.path()};
-  ScopedSeam privilegedHelper_{app::setPrivilegedHelperProgram, std::string()};
+  // The helper of the build tree, by default over the real clock setter.
+  ScopedSeam privilegedHelper_{app::setPrivilegedHelperProgram,
+                               std::string(CHRONALT_PRIVILEGED_EXE)};
+  ScopedSeam elevationProgram_{app::setElevationProgram, (work() / "fakes/pkexec").string()};
   ScopedSeam server_{netclock::setDefaultTimeServer, u"127.0.0.1"};
   RecordedSound sound_;
   QtMessageHost host_;
@@ -145,16 +149,13 @@ TEST_F(ElevationTest, DeclinedDismissedOrWithoutPkexecEachActFailsWithItsOwnMess
   const Case cases[] = {
       {"not authorised, or no polkit agent", "exit 127"},
       {"the dialog dismissed", "exit 126"},
-      {"no pkexec on PATH", ""},
+      {"no pkexec", ""},
       {"a helper that never greets", "echo nonsense; exit 0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove(work() / "fakes/pkexec");
     pkexec(c.pkexec);
-    // Only the fakes: the machine's own pkexec is not to be found either.
-    ScopedEnv keepPath("PATH");
-    if (*c.pkexec == '\0') setenv("PATH", (work() / "fakes").c_str(), 1);
     ASSERT_EQ(startElevation(), HelperState::Unavailable);
     EXPECT_EQ(app::connectedHelper(), nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return elevation_->helper().pid() == 0; }, 2000))
@@ -171,6 +172,15 @@ TEST_F(ElevationTest, DeclinedDismissedOrWithoutPkexecEachActFailsWithItsOwnMess
   EXPECT_FALSE(fs::exists(work() / "clock"));
 }
 
+// The elevation program is run by its path: a pkexec that PATH would find
+// first is never run.
+TEST_F(ElevationTest, PkexecIsNeverLookedUpOnPath) {
+  pkexec("touch \"$FAKE_DIR/asked\"; exec \"$@\"");
+  ScopedSeam bareName(app::setElevationProgram, std::string("pkexec"));
+  ASSERT_EQ(startElevation(), HelperState::Unavailable);
+  EXPECT_FALSE(fs::exists(work() / "asked"));
+}
+
 TEST_F(ElevationTest, AllowedTheThreeActsGoThroughTheHelper) {
   pkexec("exec \"$@\"");
   app::setPrivilegedHelperProgram(CHRONALT_PRIVILEGED_FAKECLOCK_EXE);
@@ -178,7 +188,14 @@ TEST_F(ElevationTest, AllowedTheThreeActsGoThroughTheHelper) {
   EXPECT_EQ(app::connectedHelper(), &elevation_->helper());
 
   EXPECT_EQ(setClockFromServer(), "set");
-  EXPECT_EQ(fileText(work() / "clock"), "1704067200 0\n") << "set by the helper";
+  // Set by the helper: the server's second, plus the moment it took to get there.
+  std::istringstream set(fileText(work() / "clock"));
+  int64_t seconds = 0;
+  long nanos = -1;
+  set >> seconds >> nanos;
+  EXPECT_EQ(seconds, k2030Unix);
+  EXPECT_GE(nanos, 0);
+  EXPECT_LT(nanos, 500'000'000);
 
   applyWithoutWriteAccess(900);
   EXPECT_TRUE(boxes.empty());

@@ -13,8 +13,12 @@
 namespace chronalt::privileged {
 namespace {
 
-Request clock(uint32_t id, int64_t seconds, uint32_t ms) {
-  return {.kind = RequestKind::SetClock, .id = id, .seconds = seconds, .milliseconds = ms};
+Request clock(uint32_t id, int64_t seconds, uint32_t ms, int64_t monotonic) {
+  return {.kind = RequestKind::SetClock,
+          .id = id,
+          .seconds = seconds,
+          .milliseconds = ms,
+          .monotonic = monotonic};
 }
 Request interval(uint32_t id, int32_t value) {
   return {.kind = RequestKind::WriteInterval, .id = id, .interval = value};
@@ -28,9 +32,11 @@ TEST(Protocol, GoodRequestsMeanWhatTheySayAndEncodeBackToTheSameLine) {
     Request request;
   };
   const Case cases[] = {
-      {"clock 1 1704067200 0", clock(1, 1'704'067'200, 0)},
-      {"clock 999999999 0 999", clock(kMaxId, 0, 999)},
-      {"clock 7 253402300799 0", clock(7, kMaxClockSeconds, 0)},
+      {"clock 1 1893456000 0 5123456789", clock(1, 1'893'456'000, 0, 5'123'456'789)},
+      {"clock 999999999 0 999 0", clock(kMaxId, 0, 999, 0)},
+      // The longest request there is fits in a line.
+      {"clock 999999999 253402300799 999 9223372036854775807",
+       clock(kMaxId, kMaxClockSeconds, 999, INT64_MAX)},
       {"interval 2 604800", interval(2, 604800)},
       {"interval 3 -5", interval(3, -5)},
       {"interval 3 0", interval(3, 0)},
@@ -57,23 +63,25 @@ TEST(Protocol, AnythingElseIsRejectedWithAReason) {
   const std::string bad[] = {
       "",
       "clock",
-      "clock 1 1704067200",                 // no milliseconds
-      "clock 1 1704067200 0 0",             // one field too many
-      "clock 0 1704067200 0",               // ids start at 1
-      "clock 1000000000 1704067200 0",      // id too large
-      "clock 01 1704067200 0",              // leading zero
-      "clock +1 1704067200 0",              // sign
-      "clock 1 -1 0",                       // before 1970
-      "clock 1 253402300800 0",             // after 9999
-      "clock 1 1704067200 1000",            // a whole second of milliseconds
-      "clock 1 99999999999999999999999 0",  // far too long a number
-      "clock 1 0x10 0",
-      "clock  1 1704067200 0",  // two blanks
-      " clock 1 1704067200 0",
-      "clock 1 1704067200 0 ",
-      "clock\t1 1704067200 0",
-      "clock 1 1704067200 0\r",
-      "CLOCK 1 1704067200 0",
+      "clock 1 1893456000 0",                      // no moment
+      "clock 1 1893456000 0 1 2",                  // one field too many
+      "clock 0 1893456000 0 1",                    // ids start at 1
+      "clock 1000000000 1893456000 0 1",           // id too large
+      "clock 01 1893456000 0 1",                   // leading zero
+      "clock +1 1893456000 0 1",                   // sign
+      "clock 1 -1 0 1",                            // before 1970
+      "clock 1 253402300800 0 1",                  // after 9999
+      "clock 1 1893456000 1000 1",                 // a whole second of milliseconds
+      "clock 1 1893456000 0 -1",                   // a moment before the machine started
+      "clock 1 1893456000 0 9223372036854775808",  // past 64 bits
+      "clock 1 99999999999999999999999 0 1",       // far too long a number
+      "clock 1 0x10 0 1",
+      "clock  1 1893456000 0 1",  // two blanks
+      " clock 1 1893456000 0 1",
+      "clock 1 1893456000 0 1 ",
+      "clock\t1 1893456000 0 1",
+      "clock 1 1893456000 0 1\r",
+      "CLOCK 1 1893456000 0 1",
       "interval 2 2147483648",
       "interval 2 -2147483649",
       "interval 2 -0",

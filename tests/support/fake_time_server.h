@@ -24,6 +24,12 @@ struct Datagram {
   std::chrono::milliseconds after{};  // waited before this one is sent
 };
 
+// 1 January 2030 00:00:00 UTC, a time after any build of this program that
+// the engine takes: since 1900 as a server answers it, since 1970 as the
+// clock is set to it.
+inline constexpr uint32_t k2030 = 4'102'444'800u;
+inline constexpr int64_t k2030Unix = 1'893'456'000;
+
 // A Time Protocol answer: the seconds since 1900, big-endian.
 Bytes timeReply(uint32_t seconds);
 // A well-formed SNTP answer to `request` (leap indicator 0, version 3, mode 4,

@@ -27,8 +27,6 @@
 namespace chronalt::test {
 namespace {
 
-constexpr uint32_t k2024 = 3'913'056'000;  // 1 January 2024 00:00:00 UTC since 1900
-constexpr int64_t k2024Unix = 1'704'067'200;
 constexpr char kSuccess[] = "The clock was successfully synchronized to: ";
 constexpr char kFailure[] =
     "There was an error that prevented a successful connection to the time server";
@@ -75,7 +73,7 @@ class SyncNowTest : public WindowTest {
 };
 
 TEST_F(SyncNowTest, SuccessWritesTheTwoLinesWithTheLocalShortDateAndLongTime) {
-  FakeTimeServer server(timeReply(k2024));
+  FakeTimeServer server(timeReply(k2030));
   aimAt(server.port(), 5'000);
   form->NetClock1->SetTimeServer(u"stored.example.invalid");
   QTest::mouseClick(form->Button2, Qt::LeftButton);
@@ -86,7 +84,7 @@ TEST_F(SyncNowTest, SuccessWritesTheTwoLinesWithTheLocalShortDateAndLongTime) {
   EXPECT_EQ(server.requests().size(), 1u);
   const auto set = lastClockSet();
   ASSERT_TRUE(set);
-  EXPECT_EQ(set->tv_sec, k2024Unix);
+  EXPECT_EQ(set->tv_sec, k2030Unix);
   EXPECT_TRUE(boxes.empty());
 
   form->PageControl1->setCurrentWidget(form->TabSheet1);
@@ -97,7 +95,7 @@ TEST_F(SyncNowTest, SuccessWritesTheTwoLinesWithTheLocalShortDateAndLongTime) {
 TEST_F(SyncNowTest, EveryFailureWritesTheOneLine) {
   FakeTimeServer silent;
   FakeTimeServer threeBytes(Bytes{1, 2, 3});
-  FakeTimeServer answering(timeReply(k2024));
+  FakeTimeServer answering(timeReply(k2030));
   struct Case {
     const char* what;
     std::function<void()> arrange;
@@ -146,8 +144,23 @@ TEST_F(SyncNowTest, TheReasonForTheFailureLineGoesToTheLog) {
   EXPECT_FALSE(lastClockSet());
 }
 
+// A time forged on the path (RFC 868 has no nonce): the one failure line,
+// the reason in the log, the clock untouched.
+TEST_F(SyncNowTest, AServerTimeBeforeTheBuildWritesTheFailureLineAndLeavesTheClock) {
+  FakeTimeServer forged(timeReply(2'208'988'800u));  // 1 January 1970 00:00:00
+  aimAt(forged.port(), 5'000);
+  LogCapture log("chronalt.sync.info=true");
+  QTest::mouseClick(form->Button2, Qt::LeftButton);
+  EXPECT_EQ(memo(), kFailure);
+  EXPECT_EQ(log.texts("chronalt.sync"),
+            std::vector<std::string>{"Sync Now failed: 306: The server's time lies before this "
+                                     "program was built: 01/01/1970 00:00:00 GMT."});
+  EXPECT_FALSE(lastClockSet());
+  EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(SyncNowTest, SecondClickDuringTheWaitIsRefusedAndTheFirstGoesOn) {
-  FakeTimeServer slow(timeReply(k2024), std::chrono::milliseconds(600));
+  FakeTimeServer slow(timeReply(k2030), std::chrono::milliseconds(600));
   aimAt(slow.port(), 5'000);
   std::string memoDuringTheWait;
   duringTheWait(100, [&] {
@@ -175,7 +188,7 @@ TEST_F(SyncNowTest, ReplyArrivingWhileTheErrorBoxIsOpenIsNotLost) {
                           QTimer::singleShot(500, &modal, &QEventLoop::quit);
                           modal.exec();
                         });
-  FakeTimeServer slow(timeReply(k2024), std::chrono::milliseconds(250));
+  FakeTimeServer slow(timeReply(k2030), std::chrono::milliseconds(250));
   aimAt(slow.port(), 5'000);
   duringTheWait(50, [&] { QTest::mouseClick(form->Button2, Qt::LeftButton); });
   QTest::mouseClick(form->Button2, Qt::LeftButton);
@@ -192,7 +205,7 @@ TEST_F(SyncNowTest, ClockTicksAndPagesChangeDuringTheWait) {
     reg.WriteInteger(kPollIntervalValue, 120);
   }
   rtl::setNowSource(nullptr);  // the clock labels show the real time here
-  FakeTimeServer slow(timeReply(k2024), std::chrono::milliseconds(1'600));
+  FakeTimeServer slow(timeReply(k2030), std::chrono::milliseconds(1'600));
   aimAt(slow.port(), 5'000);
   int ticksDuringTheWait = 0;
   QObject::connect(form->Timer1, &QTimer::timeout, form.get(), [&] {

@@ -185,12 +185,15 @@ struct TimesyncdCase {
 TEST_F(Timesyncd, TheStoredIntervalIsTheLongestPollInterval) {
   const TimesyncdCase cases[] = {
       {604800, 32, 604800},
-      {20, 20, 20},              // below the default minimum: both
-      {5, 16, 16},               // below timesyncd's minimum
-      {std::nullopt, 32, 2048},  // nothing stored: the service's defaults
+      {20, 20, 20},                // below the default minimum: both
+      {5, 16, 16},                 // below timesyncd's minimum
+      {2147483647, 32, 16777216},  // beyond 2^24: held there, as chrony is
+      {std::nullopt, 32, 2048},    // nothing stored: the service's defaults
   };
   for (const TimesyncdCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c));
+    // So many restarts in a row would hit systemd's limit on starts.
+    bed_->sh("systemctl reset-failed systemd-timesyncd.service");
     bed_->storeInterval(c.stored);
     ProcessResult r = step("start");
     EXPECT_EQ(r.status, 0);
@@ -199,6 +202,12 @@ TEST_F(Timesyncd, TheStoredIntervalIsTheLongestPollInterval) {
     EXPECT_EQ(fs::exists(dropIn()), c.stored.has_value());
     if (c.stored == 5) {
       EXPECT_TRUE(contains(r.output, "no more often than every 16 s"));
+    }
+    if (c.stored == 2147483647) {
+      EXPECT_TRUE(contains(r.output,
+                           "at most 2^24 s between polls, as chrony does; using "
+                           "16777216 s."))
+          << r.output;
     }
   }
 }

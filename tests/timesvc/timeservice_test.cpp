@@ -41,9 +41,12 @@ INSTANTIATE_TEST_SUITE_P(
                     PollCase{32, 32, std::nullopt, 6},           // timesyncd's default minimum
                     PollCase{31, 31, 31, 6},                     // below it: both limits
                     PollCase{16, 16, 16, 6}, PollCase{15, 16, 16, 6}, PollCase{1, 16, 16, 6},
-                    PollCase{91, 91, std::nullopt, 7},                   // log2 = 6.5, rounded up
-                    PollCase{2147483647, 2147483647, std::nullopt, 24},  // beyond chrony's 2^24
-                    PollCase{23726566, 23726566, std::nullopt, 24}));    // log2 = 24.5
+                    PollCase{91, 91, std::nullopt, 7},  // log2 = 6.5, rounded up
+                    // Beyond 2^24: both services are held at chrony's limit.
+                    PollCase{2147483647, 16777216, std::nullopt, 24},
+                    PollCase{16777217, 16777216, std::nullopt, 24},
+                    PollCase{16777216, 16777216, std::nullopt, 24},
+                    PollCase{23726566, 16777216, std::nullopt, 24}));  // log2 = 24.5
 
 TEST(DropIns, HoldTheIntervalInTheServicesTerms) {
   EXPECT_EQ(timesyncdDropInText(3600),

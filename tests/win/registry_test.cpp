@@ -3,10 +3,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -116,8 +119,7 @@ TEST_F(Hive, AWriteCreatesKeyAndValueInTheExportFormat) {
   while (dirent* e = readdir(d)) names.emplace_back(e->d_name);
   closedir(d);
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{".", "..", "HKEY_LOCAL_MACHINE.reg",
-                                             "HKEY_LOCAL_MACHINE.reg.lock"}));
+  EXPECT_EQ(names, (std::vector<std::string>{".", "..", ".locks", "HKEY_LOCAL_MACHINE.reg"}));
 }
 
 TEST_F(Hive, ReadsOnlyDwordsAsIntegers) {
@@ -380,6 +382,71 @@ TEST_F(Hive, ConcurrentWritersLoseNothing) {
     for (int i = 0; i < kWrites; ++i)
       EXPECT_EQ(readValue("W" + std::to_string(w) + "_" + std::to_string(i)), w * 1000 + i);
   EXPECT_EQ(readValue("Stable"), 7);
+}
+
+// The writers' lock is in a folder only its owner may enter; held by another
+// writer for longer than half a second, it fails that one write with
+// EWOULDBLOCK, and the hive stays as it was.
+TEST_F(Hive, ALockThatStaysHeldFailsTheWriteWithinHalfASecond) {
+  writeValue("SpecialPollInterval", 60);
+  const std::string locks = dir_ + "/.locks";
+  struct stat st {};
+  ASSERT_EQ(stat(locks.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  const int lock = open((locks + "/HKEY_LOCAL_MACHINE.reg.lock").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    writeValue("SpecialPollInterval", 120);
+    ADD_FAILURE() << "written under another writer's lock";
+  } catch (const ERegistryException& e) {
+    EXPECT_EQ(e.Error, EWOULDBLOCK);
+  }
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(450));
+  EXPECT_LT(waited, std::chrono::seconds(1));
+  close(lock);
+  EXPECT_EQ(readValue("SpecialPollInterval"), 60);
+  writeValue("SpecialPollInterval", 120);
+  EXPECT_EQ(readValue("SpecialPollInterval"), 120);
+}
+
+TEST_F(Hive, ALockFolderOthersMayEnterIsTightenedAndAnotherUsersIsNotUsed) {
+  writeValue("SpecialPollInterval", 60);
+  const std::string locks = dir_ + "/.locks";
+  ASSERT_EQ(chmod(locks.c_str(), 0755), 0);
+  writeValue("SpecialPollInterval", 61);
+  struct stat st {};
+  ASSERT_EQ(stat(locks.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  if (geteuid() != 0) return;
+  ASSERT_EQ(chown(locks.c_str(), 65534, 65534), 0);
+  try {
+    writeValue("SpecialPollInterval", 62);
+    ADD_FAILURE() << "locked in another user's folder";
+  } catch (const ERegistryException& e) {
+    EXPECT_EQ(e.Error, EPERM);
+  }
+  EXPECT_EQ(readValue("SpecialPollInterval"), 61);
+}
+
+// A link or a FIFO where the hive should be is never read (nor waited on).
+TEST_F(Hive, ALinkOrAFifoInTheHivesPlaceIsNotRead) {
+  writeValue("SpecialPollInterval", 60);
+  const std::string real = root_ + "/elsewhere.reg";
+  ASSERT_EQ(rename(hivePath().c_str(), real.c_str()), 0);
+  ASSERT_EQ(symlink(real.c_str(), hivePath().c_str()), 0);
+  const auto opensForWriting = [] {
+    TRegistry reg;
+    return reg.OpenKey(kKey, true);
+  };
+  EXPECT_EQ(readValue("SpecialPollInterval"), std::nullopt);
+  EXPECT_FALSE(opensForWriting());
+  ASSERT_EQ(unlink(hivePath().c_str()), 0);
+  ASSERT_EQ(mkfifo(hivePath().c_str(), 0644), 0);
+  EXPECT_EQ(readValue("SpecialPollInterval"), std::nullopt);
+  EXPECT_FALSE(opensForWriting());
 }
 
 }  // namespace
