@@ -1,5 +1,5 @@
-# The Linux build: the install layout, run-time search paths, sanitizers and
-# fuzzing.
+# The Linux build: the install layout, run-time search paths, hardening,
+# sanitizers and fuzzing.
 
 # The program's own folder: the executable beside its private libraries and
 # helpers. Debian's multiarch layout whatever the prefix, so that packages
@@ -29,3 +29,5 @@ if(CHRONALT_BUILD_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+
+include(${CMAKE_CURRENT_LIST_DIR}/hardening.cmake)
