@@ -29,5 +29,4 @@ if(CHRONALT_BUILD_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-
 include(${CMAKE_CURRENT_LIST_DIR}/hardening.cmake)
