@@ -15,6 +15,7 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 set(CHRONALT_WINE_STATE ${CMAKE_BINARY_DIR}/wine)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/wine/run.sh ${CHRONALT_WINE_STATE})
 
-# GCC 12 warns wrongly about std::string's own copies once they are inlined
-# into concatenations (its bug 105329); the Linux build keeps the warning.
-add_compile_options(-Wno-restrict)
+# GCC 12 warns wrongly about the standard library's own copies and
+# comparisons once they are inlined at -O3 (its bugs 105329 and 105651); the
+# Linux build keeps the warnings.
+add_compile_options(-Wno-restrict -Wno-stringop-overread)

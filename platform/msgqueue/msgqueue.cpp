@@ -249,8 +249,8 @@ BOOL IsWindow(HWND hwnd) {
   return reg.windows.contains(handleValue(hwnd));
 }
 
-HWND FindWindowA(LPCSTR className, LPCSTR) {
-  if (!className) return nullptr;
+HWND FindWindowExA(HWND parent, HWND childAfter, LPCSTR className, LPCSTR) {
+  if (!className || parent != HWND_MESSAGE || childAfter != nullptr) return nullptr;
   const std::shared_ptr<ThreadQueue>& self = currentQueue();
   Registry& reg = registry();
   std::lock_guard lock(reg.mutex);

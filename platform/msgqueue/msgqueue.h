@@ -106,9 +106,10 @@ HWND CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, D
 // registrations and drops its queued messages.
 BOOL DestroyWindow(HWND hWnd);
 BOOL IsWindow(HWND hWnd);
-// The first live window of the class owned by the calling thread, or null;
-// the window name is not compared.
-HWND FindWindowA(LPCSTR lpClassName, LPCSTR lpWindowName);
+// The first live window of the class owned by the calling thread, or null.
+// Every window here is message-only: the parent must be HWND_MESSAGE and
+// the search starts at the first window; the window name is not compared.
+HWND FindWindowExA(HWND hWndParent, HWND hWndChildAfter, LPCSTR lpszClass, LPCSTR lpszWindow);
 LONG_PTR GetWindowLongPtrA(HWND hWnd, int nIndex);
 LONG_PTR SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong);  // gives the old value
 // WM_CLOSE destroys the window; everything else answers 0.

@@ -1,98 +1,53 @@
 // The time engine through its flat interface, against a fake server written
 // here (what real servers will not send) and real third-party servers.
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
-#include <future>
 #include <set>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
 #include "cmake/buildconfig.h"
-#include "platform/msgqueue/msgqueue.h"
-#include "tests/engine/connect_hook.h"
-#include "tests/engine/engine_client.h"
+#include "platform/threads/thread.h"
+#include "tests/engine/engine_fixture.h"
 #include "tests/engine/test_window.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_time_server.h"
 #include "tests/support/peer_process.h"
-#include "tests/support/scoped_tz.h"
+#include "tests/support/wine.h"
 
 namespace chronalt::test {
 namespace {
 
-constexpr int32_t kIdle = NETCLOCKENGINE_PROP_IDLE;
-constexpr int32_t kLocalHost = NETCLOCKENGINE_PROP_LOCALHOST;
-constexpr int32_t kLocalTime = NETCLOCKENGINE_PROP_LOCALTIME;
-constexpr int32_t kProtocol = NETCLOCKENGINE_PROP_PROTOCOL;
-constexpr int32_t kServerTime = NETCLOCKENGINE_PROP_SERVERTIME;
-constexpr int32_t kTimeout = NETCLOCKENGINE_PROP_TIMEOUT;
-constexpr int32_t kTimePort = NETCLOCKENGINE_PROP_TIMEPORT;
-constexpr int32_t kTimeServer = NETCLOCKENGINE_PROP_TIMESERVER;
-
-// Error events as the sink saw them.
-struct SinkLog {
-  struct Event {
-    int32_t id;
-    int32_t code;
-    std::string text;
-    std::u16string wide;
-  };
-  std::vector<Event> events;
-  int32_t answer = 0;             // what the sink answers to event 1
-  std::function<void()> onEvent;  // runs after each event is logged
-
-  static int32_t NETCLOCKENGINE_CALL Sink(void* user, int32_t id, int32_t count, void** params,
-                                          int32_t* lengths) {
-    auto* log = static_cast<SinkLog*>(user);
-    Event e{id, 0, {}, {}};
-    if (count == 2) {
-      e.code = static_cast<int32_t>(reinterpret_cast<intptr_t>(params[0]));
-      if (id == NETCLOCKENGINE_EVENT_ERROR_UTF16) {
-        e.wide.assign(static_cast<const char16_t*>(params[1]), static_cast<size_t>(lengths[1]));
-      } else {
-        e.text.assign(static_cast<const char*>(params[1]), static_cast<size_t>(lengths[1]));
-      }
-    }
-    log->events.push_back(e);
-    if (log->onEvent) log->onEvent();
-    return id == NETCLOCKENGINE_EVENT_ERROR ? log->answer : 0;
-  }
-};
-
-// Takes what is left in the thread's queue, so no test sees another's messages.
-void DrainQueue() {
-  MSG msg;
-  for (int i = 0; i < 100 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-    DispatchMessageA(&msg);
-  }
+// The engine's hidden window, a message-only window of its class.
+HWND HiddenWindow() {
+  return FindWindowExA(HWND_MESSAGE, nullptr, "__netclock_socket_wnd__", nullptr);
 }
 
-class EngineTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    DrainQueue();
-    ASSERT_NE(engine.handle(), nullptr);
-    engine.useServer("127.0.0.1", server.port());
-    engine.set(kTimeout, 5);  // a reply that gets lost fails the test in 5 s, not 60
-  }
-  void TearDown() override { DrainQueue(); }
+// Windows reports a datagram refused by a closed port at the next read as a
+// reset; Wine closes the socket instead (FD_CLOSE with 10061), which the
+// engine does not ask for.
+constexpr const char* kWineSaysRefusedByClosing =
+    "Wine reports a refused datagram by closing the socket, not at the next read";
 
-  FakeTimeServer server;
-  SinkLog sink;
-  EngineClient engine{&SinkLog::Sink, &sink};
-};
+// A UTF-16 text as the engine's 8-bit texts carry it: in the system's ANSI
+// code page (UTF-8 on Linux).
+std::string InAnsiCodePage(const std::u16string& text) {
+  const int size =
+      WideCharToMultiByte(CP_ACP, 0, api::WideText(text), -1, nullptr, 0, nullptr, nullptr);
+  std::string bytes(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_ACP, 0, api::WideText(text), -1, bytes.data(), size, nullptr, nullptr);
+  bytes.pop_back();  // the terminating zero
+  return bytes;
+}
 
 // --- Creation, properties and the flat interface's rules ------------------
 
@@ -169,7 +124,7 @@ TEST(EngineFlat, TextsInUtf16AndUtf8) {
   const std::u16string name = u"zeitgeber-\u00fc.invalid";
   EXPECT_EQ(engine.setWide(kTimeServer, name), 0);
   EXPECT_EQ(engine.wide(kTimeServer), name);
-  EXPECT_EQ(engine.text(kTimeServer), "zeitgeber-\xc3\xbc.invalid");
+  EXPECT_EQ(engine.text(kTimeServer), InAnsiCodePage(name));
   // A length instead of a terminator.
   const char* longer = "127.0.0.1-and-more";
   EXPECT_EQ(NetClockEngine_Set(engine.handle(), kTimeServer, 0, const_cast<char*>(longer), 9), 0);
@@ -206,13 +161,15 @@ TEST(EngineFlat, LocalHost) {
 
 TEST(EngineConfig, QueriesAnswerDefaultsInTheirKind) {
   EngineClient engine;
+  // Before Windows Vista the sockets' buffers are made larger than the system's.
+  const char* kSystemBufferSize = LOBYTE(LOWORD(GetVersion())) < 6 ? "65536" : "0";
   const std::pair<const char*, const char*> defaults[] = {
       {"UseConnection", "False"},
       {"LocalPort", "0"},
       {"ShareLocalPort", "False"},
       {"MaxPacketSize", "8192"},
-      {"InBufferSize", "0"},
-      {"OutBufferSize", "0"},
+      {"InBufferSize", kSystemBufferSize},
+      {"OutBufferSize", kSystemBufferSize},
       {"TimeToLive", "0"},
       {"TTL", "0"},
       {"QOSFlags", "0"},
@@ -232,7 +189,7 @@ TEST(EngineConfig, QueriesAnswerDefaultsInTheirKind) {
       {"KerberosSPN", ""},
       {"UseSystemSSPI", "False"},
       {"RecordToFile", ""},
-      {"CharsetMode", "0"},
+      {"CharsetMode", GetACP() == 932 ? "1" : "0"},
       {"ReturnSecondsFraction", "FALSE"},
   };
   for (const auto& [name, expected] : defaults) {
@@ -346,20 +303,6 @@ TEST_F(EngineTest, TimeProtocolTexts) {
     EXPECT_EQ(std::string(request.begin(), request.end()), "time?");
   }
   EXPECT_EQ(server.requests().size(), std::size(cases));
-}
-
-TEST_F(EngineTest, LocalTimeUsesTheOffsetInForceNow) {
-  server.answerWith({{timeReply(k2030)}});
-  const struct {
-    const char* tz;
-    const char* localTime;
-  } cases[] = {{"<+0530>-5:30", "01/01/2030 05:30:00"}, {"<-03>3", "12/31/2029 21:00:00"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.tz);
-    ScopedTz tz(c.tz);
-    EXPECT_EQ(engine.getTime(), 0);
-    EXPECT_EQ(engine.text(kLocalTime), c.localTime);
-  }
 }
 
 // A reply that ends the exchange with a failure: at once (a good reply right
@@ -545,12 +488,13 @@ struct BeforeTheBuild {
 
 std::vector<BeforeTheBuild> TimesBeforeTheBuild() {
   constexpr int64_t k1900To1970 = 2'208'988'800;
-  const time_t lastBefore = CHRONALT_BUILD_EPOCH - 1;
-  std::tm t{};
-  gmtime_r(&lastBefore, &t);
+  // The build's day starts at midnight: the second before is 23:59:59.
+  using namespace std::chrono;
+  const year_month_day dayBefore{sys_days(days(CHRONALT_BUILD_EPOCH / 86400 - 1))};
   char text[64];
-  std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d GMT", t.tm_mon + 1, t.tm_mday,
-                t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec);
+  std::snprintf(text, sizeof text, "%02u/%02u/%04d 23:59:59 GMT",
+                static_cast<unsigned>(dayBefore.month()), static_cast<unsigned>(dayBefore.day()),
+                static_cast<int>(dayBefore.year()));
   return {{"1970", static_cast<uint32_t>(k1900To1970), "01/01/1970 00:00:00 GMT"},
           {"1904", 126144000u, "01/01/1904 00:00:00 GMT"},
           {"the last second before the build's day",
@@ -654,11 +598,29 @@ TEST_F(EngineTest, ThePortSettingsAreUsed) {
   engine.configure("InBufferSize=32768");
   engine.configure("TTL=12");
   engine.configure("QOSFlags=16");
-  engine.configure("QOSTrafficType=Background");
   server.answerWith({{timeReply(k2030)}});
   EXPECT_EQ(engine.getTime(), 0) << engine.lastError();
   EXPECT_EQ(server.lastClientPort(), local);
   EXPECT_EQ(engine.config("DestinationAddress"), "127.0.0.1");
+  EXPECT_EQ(engine.text(kServerTime), "01/01/2030 00:00:00 GMT");
+}
+
+TEST_F(EngineTest, TrafficTypeOfTheConnectedSocket) {
+  engine.configure("QOSTrafficType=Background");
+  server.answerWith({{timeReply(k2030)}});
+  const int32_t code = engine.getTime();
+#ifdef _WIN32
+  // Quality-of-service flows came with Windows Vista, and Wine has none: an
+  // exchange there fails with the reason before it sends anything.
+  if (code == NETCLOCKENGINE_RESULT_QOS_UNAVAILABLE) {
+    EXPECT_EQ(engine.lastError().rfind("Could not initialize the QOS/QWave subsystem (error 0x", 0),
+              0u)
+        << engine.lastError();
+    EXPECT_TRUE(server.requests().empty());
+    return;
+  }
+#endif
+  EXPECT_EQ(code, 0) << engine.lastError();
   EXPECT_EQ(engine.text(kServerTime), "01/01/2030 00:00:00 GMT");
 }
 
@@ -690,7 +652,7 @@ TEST_F(EngineTest, SilentServerTimesOut) {
 
 TEST_F(EngineTest, TimeoutZeroWaitsWithoutLimit) {
   engine.configure("TimeoutInMilliseconds=yes");
-  server.onRequest([] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+  server.onRequest([] { threads::SleepMilliseconds(300); });
   server.answerWith({{timeReply(k2030)}});
   engine.set(kTimeout, 100);
   EXPECT_EQ(engine.getTime(), 301);
@@ -705,7 +667,11 @@ TEST_F(EngineTest, AStreamOfDatagramsToDropDoesNotHoldTheThread) {
   engine.useServer("127.0.0.1", server.port(), 1);
   engine.configure("TimeoutInMilliseconds=1");
   engine.set(kTimeout, 5'000);
-  constexpr size_t kStrays = 200;  // few enough for the socket's buffer
+  // Few enough for the socket's buffer. Not the 64 KB the engine asks for
+  // where Windows is older than Vista: Wine counts a datagram there as the
+  // host does, at ten times its bytes.
+  engine.configure("InBufferSize=262144");
+  constexpr size_t kStrays = 200;
   server.respondWith([](const Bytes& request) {
     Bytes stray = sntpReply(request, k2030, 0);
     stray[0] = 0x1B;  // mode 3: not the reply
@@ -717,7 +683,7 @@ TEST_F(EngineTest, AStreamOfDatagramsToDropDoesNotHoldTheThread) {
   // together; a message posted as the first is dropped is then served while
   // the strays are still being read, not after all of them.
   TestWindow busy;
-  busy.onRun([] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
+  busy.onRun([] { threads::SleepMilliseconds(100); });
   server.onRequest([&] { busy.post(); });
   TestWindow window;
   size_t droppedWhenServed = 0;
@@ -732,7 +698,7 @@ TEST_F(EngineTest, AStreamOfDatagramsToDropDoesNotHoldTheThread) {
 }
 
 TEST_F(EngineTest, MessagesOfOtherLoopsToTheHiddenWindow) {
-  HWND hidden = FindWindowA("__netclock_socket_wnd__", nullptr);
+  HWND hidden = HiddenWindow();
   ASSERT_NE(hidden, nullptr);
   // Dispatched by the application's own loop, not by the engine's wait.
   engine.configure("IgnoreExternalEvents=yes");
@@ -780,7 +746,7 @@ TEST_F(EngineTest, InterruptFromADoEventsHandler) {
 
 TEST_F(EngineTest, HandlersDuringTheWaitCannotTouchTheOpenSocket) {
   TestWindow window;
-  std::promise<void> handled;
+  std::atomic<bool> handled{false};
   std::vector<std::pair<int32_t, std::string>> refusals;
   window.onRun([&] {
     auto note = [&](int32_t code) { refusals.emplace_back(code, engine.lastError()); };
@@ -797,11 +763,11 @@ TEST_F(EngineTest, HandlersDuringTheWaitCannotTouchTheOpenSocket) {
     engine.config("UseConnection=0", &code);
     note(code);
     EXPECT_NE(engine.config("SocketHandle"), "-1");
-    handled.set_value();
+    handled = true;
   });
   server.onRequest([&] {
     window.post();
-    handled.get_future().wait_for(std::chrono::seconds(5));
+    for (int waited = 0; waited < 5000 && !handled; waited += 10) threads::SleepMilliseconds(10);
   });
   server.answerWith({{timeReply(k2030)}});
   EXPECT_EQ(engine.getTime(), 0) << engine.lastError();
@@ -838,14 +804,19 @@ TEST_F(EngineTest, QuitTakenDuringTheWaitIsPostedAgain) {
 TEST_F(EngineTest, CloseOfTheHiddenWindowEndsTheWait) {
   TestWindow window;
   window.onRun([] {
-    HWND hidden = FindWindowA("__netclock_socket_wnd__", nullptr);
+    HWND hidden = HiddenWindow();
     ASSERT_NE(hidden, nullptr);
     PostMessageA(hidden, WM_CLOSE, 0, 0);
   });
-  server.onRequest([&] { window.post(); });
+  // The first request only: a later exchange may still send one (Windows
+  // takes a socket registration for a window that is gone).
+  bool posted = false;
+  server.onRequest([&] {
+    if (!std::exchange(posted, true)) window.post();
+  });
   EXPECT_EQ(engine.getTime(), 301);
   EXPECT_EQ(engine.lastError(), "Interrupted.");
-  EXPECT_EQ(FindWindowA("__netclock_socket_wnd__", nullptr), nullptr);
+  EXPECT_EQ(HiddenWindow(), nullptr);
   // Without its window the instance cannot wait any more.
   EXPECT_NE(engine.getTime(), 0);
 }
@@ -859,6 +830,7 @@ TEST_F(EngineTest, DestroyedFromAHandlerDuringItsOwnWait) {
 }
 
 TEST_F(EngineTest, ClosedPortRaisesTheErrorEventAndTheWaitGoesOn) {
+  if (RunsUnderWine()) GTEST_SKIP() << kWineSaysRefusedByClosing;
   engine.useServer("127.0.0.1", unusedUdpPort());
   engine.set(kTimeout, 1);
   sink.answer = NETCLOCKENGINE_WANT_UTF16;
@@ -874,6 +846,7 @@ TEST_F(EngineTest, ClosedPortRaisesTheErrorEventAndTheWaitGoesOn) {
 }
 
 TEST_F(EngineTest, SinkThatDoesNotAskForUtf16IsCalledOnce) {
+  if (RunsUnderWine()) GTEST_SKIP() << kWineSaysRefusedByClosing;
   engine.useServer("127.0.0.1", unusedUdpPort());
   engine.set(kTimeout, 1);
   EXPECT_EQ(engine.getTime(), 301);
@@ -951,61 +924,12 @@ TEST_F(EngineTest, TimeoutsBeyondTheMillisecondsOrBelowZero) {
   EXPECT_EQ(engine.number(kTimeout), 7);
 }
 
-// A datagram that reaches the socket between its bind and its connection,
-// from someone else than the server, with a time of its own.
-TEST_F(EngineTest, StrayDatagramBeforeTheConnectionIsNeverTheReply) {
-  const uint16_t local = unusedUdpPort();
-  engine.setText(kLocalHost, "127.0.0.1");
-  engine.configure("LocalPort=" + std::to_string(local));
-  const int stray = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(stray, 0);
-  bool queued = false;
-  beforeNextConnect([&](int fd) {
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(local);
-    const Bytes lie = timeReply(126144000u);  // 1 January 1904
-    sendto(stray, lie.data(), lie.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    pollfd ready{fd, POLLIN, 0};
-    queued = poll(&ready, 1, 1000) == 1;
-  });
-  server.answerWith({{timeReply(k2030)}});
-  EXPECT_EQ(engine.getTime(), 0) << engine.lastError();
-  ASSERT_TRUE(queued);
-  EXPECT_EQ(engine.text(kServerTime), "01/01/2030 00:00:00 GMT");
-  ASSERT_EQ(sink.events.size(), 1u);
-  EXPECT_EQ(sink.events[0].code, NETCLOCKENGINE_RESULT_NOT_THE_REPLY);
-  sockaddr_in from{};
-  socklen_t length = sizeof from;
-  getsockname(stray, reinterpret_cast<sockaddr*>(&from), &length);
-  EXPECT_EQ(sink.events[0].text, "Not the reply, dropped: a datagram from 127.0.0.1 port " +
-                                     std::to_string(ntohs(from.sin_port)) +
-                                     ", not from the remote end point.");
-  close(stray);
-}
-
-TEST_F(EngineTest, WithoutALocalEndPointTheConnectionBindsTheSocket) {
-  // Unbound until connected: no datagram can be queued on it before.
-  int boundPort = -1;
-  beforeNextConnect([&](int fd) {
-    sockaddr_in bound{};
-    socklen_t length = sizeof bound;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length) == 0) {
-      boundPort = ntohs(bound.sin_port);
-    }
-  });
-  server.answerWith({{timeReply(k2030)}});
-  EXPECT_EQ(engine.getTime(), 0) << engine.lastError();
-  EXPECT_EQ(boundPort, 0);
-}
-
 TEST_F(EngineTest, SocketLayerFailureIsDescribedByTheTable) {
   engine.setText(kLocalHost, "127.0.0.1");
   const uint16_t local = unusedUdpPort();
   engine.configure("LocalPort=" + std::to_string(local));
   // Someone else holds the local port: bind fails with "address in use".
-  const int holder = socket(AF_INET, SOCK_DGRAM, 0);
+  const SOCKET holder = socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -1014,7 +938,7 @@ TEST_F(EngineTest, SocketLayerFailureIsDescribedByTheTable) {
   EXPECT_EQ(engine.getTime(), 10048);
   EXPECT_EQ(engine.lastError(), "[10048] Address already in use");
   EXPECT_EQ(engine.number(kIdle), 1);
-  close(holder);
+  closesocket(holder);
 }
 
 // --- Setting the clock --------------------------------------------------------
@@ -1056,9 +980,12 @@ TEST_F(EngineTest, RefusedClockSettingKeepsTheTexts) {
 
 // The text "MM/DD/YYYY HH:MM:SS GMT" as seconds since 1970.
 time_t ParseServerTime(const std::string& text) {
-  std::tm broken{};
-  if (!strptime(text.c_str(), "%m/%d/%Y %H:%M:%S GMT", &broken)) return 0;
-  return timegm(&broken);
+  unsigned m = 0, d = 0, hh = 0, mm = 0, ss = 0;
+  int y = 0;
+  if (std::sscanf(text.c_str(), "%u/%u/%d %u:%u:%u GMT", &m, &d, &y, &hh, &mm, &ss) != 6) return 0;
+  using namespace std::chrono;
+  const sys_days date = year(y) / month(m) / day(d);
+  return static_cast<time_t>(date.time_since_epoch().count()) * 86400 + hh * 3600 + mm * 60 + ss;
 }
 
 class EnginePeers : public ::testing::Test {

@@ -116,7 +116,7 @@ TEST_F(MsgQueueTest, PeekWithoutRemovingLeavesTheMessage) {
 
 TEST_F(MsgQueueTest, WindowsAndHandlesDieForGood) {
   EXPECT_TRUE(IsWindow(hwnd));
-  EXPECT_EQ(FindWindowA("msgqueue_test_wnd", nullptr), hwnd);
+  EXPECT_EQ(FindWindowExA(HWND_MESSAGE, nullptr, "msgqueue_test_wnd", nullptr), hwnd);
   PostMessageA(hwnd, WM_USER, 0, 0);
   ASSERT_TRUE(DestroyWindow(hwnd));
   EXPECT_FALSE(IsWindow(hwnd));

@@ -5,6 +5,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace chronalt::test {
 namespace {
 
@@ -38,5 +40,7 @@ bool dropClockRights() {
   }
   return !holdsClockRights();
 }
+
+unsigned clockRefusalError() { return EPERM; }
 
 }  // namespace chronalt::test

@@ -7,7 +7,12 @@ namespace chronalt::test {
 // mistake. Returns false when the capability is still held afterwards.
 bool dropClockRights();
 
-// True when this process could set the clock (CAP_SYS_TIME effective).
+// True when this process could set the clock (Linux: CAP_SYS_TIME
+// effective; Windows: the token holds the system-time privilege).
 bool holdsClockRights();
+
+// The system's error number for a clock setting refused for want of the
+// right: EPERM on Linux, ERROR_PRIVILEGE_NOT_HELD on Windows.
+unsigned clockRefusalError();
 
 }  // namespace chronalt::test

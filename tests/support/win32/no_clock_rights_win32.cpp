@@ -51,4 +51,6 @@ bool dropClockRights() {
   return !holdsClockRights();
 }
 
+unsigned clockRefusalError() { return ERROR_PRIVILEGE_NOT_HELD; }
+
 }  // namespace chronalt::test
