@@ -10,6 +10,7 @@ using HWND = HWND__*;
 using HANDLE = void*;
 using HMODULE = void*;
 using BOOL = int;
+using LONG = int32_t;
 using FARPROC = void (*)();
 
 using WPARAM = uintptr_t;
