@@ -20,18 +20,27 @@ constexpr TFont kLinkFont{{fsUnderline}, ColorFromRGB(0, 128, 255)};
 #define CONTROL(name) \
   .Field = &TForm1::name, .Name = #name, .Id = chronalt::app::form1ControlId(#name)
 
-// Labels of a column on "Current Settings": fixed size, transparent.
-#define SETTINGS_CAPTION(name, top, caption)                                                \
-  Component {                                                                               \
-    CONTROL(name), .Parent = "TabSheet2", .Bounds = {12, top, 200, 13}, .Caption = caption, \
-                   .AutoSize = false, .Transparent = true                                   \
-  }
-// Value labels carry their own names until they are filled.
-#define SETTINGS_VALUE(name, top)                                                          \
-  Component {                                                                              \
-    CONTROL(name), .Parent = "TabSheet2", .Bounds = {261, top, 136, 13}, .Caption = #name, \
-                   .AutoSize = false, .Alignment = taRightJustify, .Transparent = true     \
-  }
+// The two columns of "Current Settings": fixed size, drawn transparently;
+// a caption at left, a value right-aligned beside it, which carries its own
+// name until it is filled.
+constexpr Component settingsCaption(Component row, int top, const char* caption) {
+  row.Parent = "TabSheet2";
+  row.Bounds = {12, top, 200, 13};
+  row.Caption = caption;
+  row.AutoSize = false;
+  row.Transparent = true;
+  return row;
+}
+
+constexpr Component settingsValue(Component row, int top) {
+  row.Parent = "TabSheet2";
+  row.Bounds = {261, top, 136, 13};
+  row.Caption = row.Name;
+  row.AutoSize = false;
+  row.Alignment = taRightJustify;
+  row.Transparent = true;
+  return row;
+}
 
 constexpr Component kComponents[] = {
     // On the window, above the pages.
@@ -48,26 +57,26 @@ constexpr Component kComponents[] = {
     {CONTROL(Image3), .Parent = "TabSheet2", .Bounds = {12, 11, 24, 24}, .Picture = "info"},
     {CONTROL(Label26), .Parent = "TabSheet2", .Bounds = {44, 17, 0, 13},
      .Caption = "Current Settings in Windows"},
-    SETTINGS_CAPTION(Label14, 49, "Local Time Now"),
-    SETTINGS_VALUE(lblLocal, 49),
-    SETTINGS_CAPTION(Label13, 68, "Current UTC"),
-    SETTINGS_VALUE(lblSystemUtc, 68),
-    SETTINGS_CAPTION(Label12, 88, "Currently in"),
-    SETTINGS_VALUE(lblCurrentMode, 88),
-    SETTINGS_CAPTION(Label11, 122, "Standard Time Zone Name"),
-    SETTINGS_VALUE(lblStdName, 125),
-    SETTINGS_CAPTION(Label10, 141, "Standard Time Zone Date"),
-    SETTINGS_VALUE(lblStdDate, 141),
-    SETTINGS_CAPTION(Label9, 160, "Standard Time Zone Bias"),
-    SETTINGS_VALUE(lblStdBias, 160),
-    SETTINGS_CAPTION(Label8, 197, "Daylight Time Zone Name"),
-    SETTINGS_VALUE(lblDLname, 197),
-    SETTINGS_CAPTION(Label6, 216, "Daylight Time Zone Date"),
-    SETTINGS_VALUE(lblDlDate, 216),
-    SETTINGS_CAPTION(Label7, 235, "Daylight Time Zone Bias"),
-    SETTINGS_VALUE(lblDlBias, 235),
-    SETTINGS_CAPTION(Label5, 262, "Unadjusted UTC Bias"),
-    SETTINGS_VALUE(lblUtcBias, 262),
+    settingsCaption({CONTROL(Label14)}, 49, "Local Time Now"),
+    settingsValue({CONTROL(lblLocal)}, 49),
+    settingsCaption({CONTROL(Label13)}, 68, "Current UTC"),
+    settingsValue({CONTROL(lblSystemUtc)}, 68),
+    settingsCaption({CONTROL(Label12)}, 88, "Currently in"),
+    settingsValue({CONTROL(lblCurrentMode)}, 88),
+    settingsCaption({CONTROL(Label11)}, 122, "Standard Time Zone Name"),
+    settingsValue({CONTROL(lblStdName)}, 125),
+    settingsCaption({CONTROL(Label10)}, 141, "Standard Time Zone Date"),
+    settingsValue({CONTROL(lblStdDate)}, 141),
+    settingsCaption({CONTROL(Label9)}, 160, "Standard Time Zone Bias"),
+    settingsValue({CONTROL(lblStdBias)}, 160),
+    settingsCaption({CONTROL(Label8)}, 197, "Daylight Time Zone Name"),
+    settingsValue({CONTROL(lblDLname)}, 197),
+    settingsCaption({CONTROL(Label6)}, 216, "Daylight Time Zone Date"),
+    settingsValue({CONTROL(lblDlDate)}, 216),
+    settingsCaption({CONTROL(Label7)}, 235, "Daylight Time Zone Bias"),
+    settingsValue({CONTROL(lblDlBias)}, 235),
+    settingsCaption({CONTROL(Label5)}, 262, "Unadjusted UTC Bias"),
+    settingsValue({CONTROL(lblUtcBias)}, 262),
     {CONTROL(Button3), .Parent = "TabSheet2", .Bounds = {322, 296, 75, 25}, .Caption = "Change ...",
      .TabOrder = 0, .OnClick = &TForm1::Button3Click},
 
@@ -151,8 +160,6 @@ constexpr Component kComponents[] = {
     {CONTROL(Timer1), .Interval = 1000, .Enabled = true, .OnTimer = &TForm1::Timer1Timer},
 };
 
-#undef SETTINGS_VALUE
-#undef SETTINGS_CAPTION
 #undef CONTROL
 
 constexpr chronalt::forms::FormDesign<TForm1> kForm1Design{
