@@ -40,7 +40,6 @@ class TTabSheet : public TWinControl {
   TTabSheet(TComponent* AOwner, TWinControl* AParent);
   ~TTabSheet() override;
 
-  TPageControl* PageControl() const { return FPageControl; }
   void SetCaption(const std::string& Value);
 
  private:

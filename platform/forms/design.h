@@ -41,6 +41,15 @@ struct DesignBounds {
   int Height = 0;
 };
 
+// The form's methods that handle events.
+template <typename TOwner>
+using NotifyHandler = void (TOwner::*)(TObject* Sender);
+template <typename TOwner>
+using KeyPressHandler = void (TOwner::*)(TObject* Sender, char16_t& Key);
+template <typename TOwner>
+using MouseDownHandler = void (TOwner::*)(TObject* Sender, TMouseButton Button, TShiftState Shift,
+                                          int X, int Y);
+
 template <typename TOwner>
 struct ComponentDesign {
   DesignField<TOwner> Field;
@@ -63,13 +72,12 @@ struct ComponentDesign {
   uint32_t Interval = 1000;
   bool Enabled = true;
   // Events, bound to methods of the form.
-  void (TOwner::*OnClick)(TObject*) = nullptr;                // button
-  void (TOwner::*OnChange)(TObject*) = nullptr;               // combo box, page control
-  void (TOwner::*OnExit)(TObject*) = nullptr;                 // edit box
-  void (TOwner::*OnKeyPress)(TObject*, char16_t&) = nullptr;  // edit box
-  void (TOwner::*OnMouseDown)(TObject*, TMouseButton, TShiftState, int,
-                              int) = nullptr;   // label, picture
-  void (TOwner::*OnTimer)(TObject*) = nullptr;  // timer
+  NotifyHandler<TOwner> OnClick = nullptr;         // button
+  NotifyHandler<TOwner> OnChange = nullptr;        // combo box, page control
+  NotifyHandler<TOwner> OnExit = nullptr;          // edit box
+  KeyPressHandler<TOwner> OnKeyPress = nullptr;    // edit box
+  MouseDownHandler<TOwner> OnMouseDown = nullptr;  // label, picture
+  NotifyHandler<TOwner> OnTimer = nullptr;         // timer
 };
 
 template <typename TOwner>
@@ -78,214 +86,177 @@ struct FormDesign {
   const char* Caption;
   int ClientWidth;
   int ClientHeight;
-  void (TOwner::*OnCreate)(TObject*) = nullptr;
+  NotifyHandler<TOwner> OnCreate = nullptr;
   std::span<const ComponentDesign<TOwner>> Components;
 };
 
-namespace design {
+namespace detail {
 
 template <typename T, typename TOwner>
-constexpr bool is(const ComponentDesign<TOwner>& Row) {
-  return std::holds_alternative<T * TOwner::*>(Row.Field);
+constexpr bool is(const ComponentDesign<TOwner>& row) {
+  return std::holds_alternative<T * TOwner::*>(row.Field);
 }
 
 template <typename TOwner>
-constexpr bool isControl(const ComponentDesign<TOwner>& Row) {
-  return !is<TTimer>(Row);
+constexpr bool isControl(const ComponentDesign<TOwner>& row) {
+  return !is<TTimer>(row);
 }
 
 template <typename TOwner>
-constexpr bool isTabStop(const ComponentDesign<TOwner>& Row) {
-  return is<TButton>(Row) || is<TEdit>(Row) || is<TComboBox>(Row) || is<TMemo>(Row) ||
-         is<TPageControl>(Row);
+constexpr bool isTabStop(const ComponentDesign<TOwner>& row) {
+  return is<TButton>(row) || is<TEdit>(row) || is<TComboBox>(row) || is<TMemo>(row) ||
+         is<TPageControl>(row);
 }
 
 template <typename TOwner>
-constexpr bool hasMouseDown(const ComponentDesign<TOwner>& Row) {
-  return is<TLabel>(Row) || is<TImage>(Row);
+constexpr bool hasMouseDown(const ComponentDesign<TOwner>& row) {
+  return is<TLabel>(row) || is<TImage>(row);
 }
 
-// The row of that design name before `Before`; null when there is none.
+// The row of that design name before `before`; null when there is none.
 template <typename TOwner>
-constexpr const ComponentDesign<TOwner>* findRow(std::span<const ComponentDesign<TOwner>> Rows,
-                                                 std::string_view Name, size_t Before) {
-  for (size_t i = 0; i < Before; ++i) {
-    if (std::string_view(Rows[i].Name) == Name) return &Rows[i];
+constexpr const ComponentDesign<TOwner>* findRow(std::span<const ComponentDesign<TOwner>> rows,
+                                                 std::string_view name, size_t before) {
+  for (size_t i = 0; i < before; ++i) {
+    if (std::string_view(rows[i].Name) == name) return &rows[i];
   }
   return nullptr;
 }
 
 template <typename TOwner>
-constexpr void checkParent(std::span<const ComponentDesign<TOwner>> Rows, size_t i) {
-  const ComponentDesign<TOwner>& Row = Rows[i];
-  if (!isControl(Row)) {
-    if (Row.Parent != nullptr) throw "a timer has no parent";
+constexpr void checkParent(std::span<const ComponentDesign<TOwner>> rows, size_t i) {
+  const ComponentDesign<TOwner>& row = rows[i];
+  if (!isControl(row)) {
+    if (row.Parent != nullptr) throw "a timer has no parent";
     return;
   }
-  const ComponentDesign<TOwner>* Parent =
-      Row.Parent == nullptr ? nullptr : findRow(Rows, Row.Parent, i);
-  if (Row.Parent != nullptr && Parent == nullptr) throw "the parent is not made before the control";
-  if (is<TTabSheet>(Row)) {
-    if (Parent == nullptr || !is<TPageControl>(*Parent)) throw "a page's parent is a page control";
-  } else if (Parent != nullptr && !is<TTabSheet>(*Parent)) {
+  const ComponentDesign<TOwner>* parent =
+      row.Parent == nullptr ? nullptr : findRow(rows, row.Parent, i);
+  if (row.Parent != nullptr && parent == nullptr) throw "the parent is not made before the control";
+  if (is<TTabSheet>(row)) {
+    if (parent == nullptr || !is<TPageControl>(*parent)) throw "a page's parent is a page control";
+  } else if (parent != nullptr && !is<TTabSheet>(*parent)) {
     throw "controls stand on the form or on a page";
   }
 }
 
 template <typename TOwner>
-constexpr void checkProperties(const ComponentDesign<TOwner>& Row) {
-  const bool label = is<TLabel>(Row);
-  if (Row.Caption != nullptr && !(label || is<TButton>(Row) || is<TTabSheet>(Row)))
+constexpr void checkProperties(const ComponentDesign<TOwner>& row) {
+  const bool label = is<TLabel>(row);
+  if (row.Caption != nullptr && !(label || is<TButton>(row) || is<TTabSheet>(row)))
     throw "only labels, buttons and pages have a caption";
-  if (Row.TabOrder >= 0 && !isTabStop(Row)) throw "a tab order for a control that is no tab stop";
-  if (!label && (!Row.AutoSize || Row.WordWrap || Row.Alignment != taLeftJustify ||
-                 Row.Transparent || Row.Font != TFont{}))
+  if (row.TabOrder >= 0 && !isTabStop(row)) throw "a tab order for a control that is no tab stop";
+  if (!label && (!row.AutoSize || row.WordWrap || row.Alignment != taLeftJustify ||
+                 row.Transparent || row.Font != TFont{}))
     throw "label properties on another kind";
-  if (Row.Cursor != crDefault && !hasMouseDown(Row)) throw "a cursor for a control without one";
-  if ((Row.Picture != nullptr) != is<TImage>(Row)) throw "a picture is what a picture shows";
-  if (!is<TTimer>(Row) && (Row.Interval != 1000 || !Row.Enabled))
+  if (row.Cursor != crDefault && !hasMouseDown(row)) throw "a cursor for a control without one";
+  if ((row.Picture != nullptr) != is<TImage>(row)) throw "pictures, and only they, show a picture";
+  if (!is<TTimer>(row) && (row.Interval != 1000 || !row.Enabled))
     throw "timer properties on another kind";
 }
 
 template <typename TOwner>
-constexpr void checkEvents(const ComponentDesign<TOwner>& Row) {
-  if (Row.OnClick && !is<TButton>(Row)) throw "OnClick belongs to buttons";
-  if (Row.OnChange && !(is<TComboBox>(Row) || is<TPageControl>(Row)))
+constexpr void checkEvents(const ComponentDesign<TOwner>& row) {
+  if (row.OnClick && !is<TButton>(row)) throw "OnClick belongs to buttons";
+  if (row.OnChange && !(is<TComboBox>(row) || is<TPageControl>(row)))
     throw "OnChange belongs to combo boxes and page controls";
-  if ((Row.OnExit || Row.OnKeyPress) && !is<TEdit>(Row))
+  if ((row.OnExit || row.OnKeyPress) && !is<TEdit>(row))
     throw "OnExit and OnKeyPress belong to edit boxes";
-  if (Row.OnMouseDown && !hasMouseDown(Row)) throw "OnMouseDown belongs to labels and pictures";
-  if (Row.OnTimer && !is<TTimer>(Row)) throw "OnTimer belongs to timers";
+  if (row.OnMouseDown && !hasMouseDown(row)) throw "OnMouseDown belongs to labels and pictures";
+  if (row.OnTimer && !is<TTimer>(row)) throw "OnTimer belongs to timers";
 }
 
 template <typename TOwner>
-constexpr void checkUnique(std::span<const ComponentDesign<TOwner>> Rows, size_t i) {
-  const ComponentDesign<TOwner>& Row = Rows[i];
+constexpr void checkUnique(std::span<const ComponentDesign<TOwner>> rows, size_t i) {
+  const ComponentDesign<TOwner>& row = rows[i];
   for (size_t j = 0; j < i; ++j) {
-    const ComponentDesign<TOwner>& Other = Rows[j];
-    if (std::string_view(Other.Name) == Row.Name) throw "two components of one name";
-    if (Row.Id != 0 && Other.Id == Row.Id) throw "two controls of one ID";
-    const bool sameParent = (Row.Parent == nullptr) == (Other.Parent == nullptr) &&
-                            (Row.Parent == nullptr || std::string_view(Row.Parent) == Other.Parent);
-    if (Row.TabOrder >= 0 && sameParent && Other.TabOrder == Row.TabOrder)
+    const ComponentDesign<TOwner>& other = rows[j];
+    if (std::string_view(other.Name) == row.Name) throw "two components of one name";
+    if (row.Id != 0 && other.Id == row.Id) throw "two controls of one ID";
+    const bool sameParent = (row.Parent == nullptr) == (other.Parent == nullptr) &&
+                            (row.Parent == nullptr || std::string_view(row.Parent) == other.Parent);
+    if (row.TabOrder >= 0 && sameParent && other.TabOrder == row.TabOrder)
       throw "two tab stops of one parent with one tab order";
   }
 }
 
 template <typename TOwner>
-TWinControl* parentOf(TOwner& Form, const char* Name) {
-  if (Name == nullptr) return &Form;
-  auto* Parent = dynamic_cast<TWinControl*>(Form.FindComponent(Name));
-  if (Parent == nullptr) throw EInvalidOperation(std::string("No parent control ") + Name);
-  return Parent;
+TWinControl* parentOf(TOwner& form, const char* name) {
+  if (name == nullptr) return &form;
+  auto* parent = dynamic_cast<TWinControl*>(form.FindComponent(name));
+  if (parent == nullptr) throw EInvalidOperation(std::string("No parent control ") + name);
+  return parent;
 }
 
 // A handler of the form as the event's function.
 template <typename TOwner, typename... Args>
-std::function<void(Args...)> bind(TOwner& Form, void (TOwner::*Handler)(Args...)) {
-  if (Handler == nullptr) return {};
-  return [&Form, Handler](Args... args) { (Form.*Handler)(args...); };
+std::function<void(Args...)> bind(TOwner& form, void (TOwner::*handler)(Args...)) {
+  if (handler == nullptr) return {};
+  return [&form, handler](Args... args) { (form.*handler)(args...); };
 }
 
-template <typename TOwner>
-void applyControl(TControl& Made, const ComponentDesign<TOwner>& Row) {
-  Made.SetControlId(Row.Id);
-  Made.SetBounds(Row.Bounds.Left, Row.Bounds.Top, Row.Bounds.Width, Row.Bounds.Height);
-  if (Row.Cursor != crDefault) Made.SetCursor(Row.Cursor);
-  if (auto* Win = dynamic_cast<TWinControl*>(&Made); Win != nullptr && Row.TabOrder >= 0)
-    Win->SetTabOrder(Row.TabOrder);
-}
-
-// A label's alignment and size rule come before its caption, so an auto-size
-// label keeps the edge its alignment names.
-template <typename TOwner>
-void apply(TOwner& Form, const ComponentDesign<TOwner>& Row, TLabel& Made) {
-  applyControl(Made, Row);
-  if (Row.Alignment != taLeftJustify) Made.SetAlignment(Row.Alignment);
-  if (Row.WordWrap) Made.SetWordWrap(true);
-  if (!Row.AutoSize) Made.SetAutoSize(false);
-  if (Row.Transparent) Made.SetTransparent(true);
-  if (Row.Font != TFont{}) Made.SetFont(Row.Font);
-  if (Row.Caption != nullptr) Made.SetCaption(Row.Caption);
-  Made.OnMouseDown = bind(Form, Row.OnMouseDown);
-}
-
-template <typename TOwner>
-void apply(TOwner& Form, const ComponentDesign<TOwner>& Row, TButton& Made) {
-  applyControl(Made, Row);
-  if (Row.Caption != nullptr) Made.SetCaption(Row.Caption);
-  Made.OnClick = bind(Form, Row.OnClick);
-}
-
-template <typename TOwner>
-void apply(TOwner& Form, const ComponentDesign<TOwner>& Row, TEdit& Made) {
-  applyControl(Made, Row);
-  Made.OnExit = bind(Form, Row.OnExit);
-  Made.OnKeyPress = bind(Form, Row.OnKeyPress);
-}
-
-template <typename TOwner>
-void apply(TOwner& Form, const ComponentDesign<TOwner>& Row, TComboBox& Made) {
-  applyControl(Made, Row);
-  Made.OnChange = bind(Form, Row.OnChange);
-}
-
-template <typename TOwner>
-void apply(TOwner&, const ComponentDesign<TOwner>& Row, TMemo& Made) {
-  applyControl(Made, Row);
-}
-
-template <typename TOwner>
-void apply(TOwner& Form, const ComponentDesign<TOwner>& Row, TImage& Made) {
-  applyControl(Made, Row);
-  Made.SetPicture(Row.Picture);
-  Made.OnMouseDown = bind(Form, Row.OnMouseDown);
-}
-
-template <typename TOwner>
-void apply(TOwner& Form, const ComponentDesign<TOwner>& Row, TPageControl& Made) {
-  applyControl(Made, Row);
-  Made.OnChange = bind(Form, Row.OnChange);
-}
-
-template <typename TOwner>
-void apply(TOwner&, const ComponentDesign<TOwner>& Row, TTabSheet& Made) {
-  applyControl(Made, Row);
-  if (Row.Caption != nullptr) Made.SetCaption(Row.Caption);
-}
-
-template <typename TOwner>
-void apply(TOwner& Form, const ComponentDesign<TOwner>& Row, TTimer& Made) {
-  Made.SetInterval(Row.Interval);
-  Made.OnTimer = bind(Form, Row.OnTimer);
-  Made.SetEnabled(Row.Enabled);
+// Applies what differs from a new component's defaults, each property where
+// the kind has it. A label's alignment and size rule come before its
+// caption, so an auto-size label keeps the edge its alignment names; a
+// timer starts once its handler is bound.
+template <typename TOwner, typename T>
+void apply(TOwner& form, const ComponentDesign<TOwner>& row, T& made) {
+  if constexpr (std::is_base_of_v<TControl, T>) {
+    made.SetControlId(row.Id);
+    made.SetBounds(row.Bounds.Left, row.Bounds.Top, row.Bounds.Width, row.Bounds.Height);
+    if (row.Cursor != crDefault) made.SetCursor(row.Cursor);
+  }
+  if constexpr (std::is_base_of_v<TWinControl, T>) {
+    if (row.TabOrder >= 0) made.SetTabOrder(row.TabOrder);
+  }
+  if constexpr (std::is_same_v<T, TLabel>) {
+    if (row.Alignment != taLeftJustify) made.SetAlignment(row.Alignment);
+    if (row.WordWrap) made.SetWordWrap(true);
+    if (!row.AutoSize) made.SetAutoSize(false);
+    if (row.Transparent) made.SetTransparent(true);
+    if (row.Font != TFont{}) made.SetFont(row.Font);
+  }
+  if constexpr (requires { made.SetCaption(""); }) {
+    if (row.Caption != nullptr) made.SetCaption(row.Caption);
+  }
+  if constexpr (std::is_same_v<T, TImage>) made.SetPicture(row.Picture);
+  if constexpr (requires { made.OnClick; }) made.OnClick = bind(form, row.OnClick);
+  if constexpr (requires { made.OnChange; }) made.OnChange = bind(form, row.OnChange);
+  if constexpr (requires { made.OnExit; }) made.OnExit = bind(form, row.OnExit);
+  if constexpr (requires { made.OnKeyPress; }) made.OnKeyPress = bind(form, row.OnKeyPress);
+  if constexpr (requires { made.OnMouseDown; }) made.OnMouseDown = bind(form, row.OnMouseDown);
+  if constexpr (std::is_same_v<T, TTimer>) {
+    made.SetInterval(row.Interval);
+    made.OnTimer = bind(form, row.OnTimer);
+    made.SetEnabled(row.Enabled);
+  }
 }
 
 template <typename TOwner, typename T>
-T* make(TOwner& Form, const ComponentDesign<TOwner>& Row) {
-  T* Made;
+T* make(TOwner& form, const ComponentDesign<TOwner>& row) {
+  T* made;
   if constexpr (std::is_base_of_v<TControl, T>) {
-    Made = new T(&Form, parentOf(Form, Row.Parent));
+    made = new T(&form, parentOf(form, row.Parent));
   } else {
-    Made = new T(&Form);
+    made = new T(&form);
   }
   // Owned by the form from here on, whatever happens next.
-  Made->SetName(Row.Name);
-  apply(Form, Row, *Made);
-  return Made;
+  made->SetName(row.Name);
+  apply(form, row, *made);
+  return made;
 }
 
-}  // namespace design
+}  // namespace detail
 
 // True for a table whose every row fits its kind; otherwise not a constant
 // (the compiler names the check that failed).
 template <typename TOwner>
-consteval bool validDesign(const FormDesign<TOwner>& Design) {
-  for (size_t i = 0; i < Design.Components.size(); ++i) {
-    design::checkParent(Design.Components, i);
-    design::checkProperties(Design.Components[i]);
-    design::checkEvents(Design.Components[i]);
-    design::checkUnique(Design.Components, i);
+consteval bool validDesign(const FormDesign<TOwner>& design) {
+  for (size_t i = 0; i < design.Components.size(); ++i) {
+    detail::checkParent(design.Components, i);
+    detail::checkProperties(design.Components[i]);
+    detail::checkEvents(design.Components[i]);
+    detail::checkUnique(design.Components, i);
   }
   return true;
 }
@@ -293,21 +264,21 @@ consteval bool validDesign(const FormDesign<TOwner>& Design) {
 // Makes the form from its design, binds its events, loads it (tab chain,
 // first focus) and runs its OnCreate in the guard.
 template <typename TOwner>
-void createFromDesign(TOwner& Form, const FormDesign<TOwner>& Design) {
-  Form.SetName(Design.Name);
-  Form.SetCaption(Design.Caption);
-  Form.SetClientSize(Design.ClientWidth, Design.ClientHeight);
-  for (const ComponentDesign<TOwner>& Row : Design.Components) {
+void createFromDesign(TOwner& form, const FormDesign<TOwner>& design) {
+  form.SetName(design.Name);
+  form.SetCaption(design.Caption);
+  form.SetClientSize(design.ClientWidth, design.ClientHeight);
+  for (const ComponentDesign<TOwner>& row : design.Components) {
     std::visit(
         [&](auto Field) {
-          using Kind = std::remove_pointer_t<std::remove_reference_t<decltype(Form.*Field)>>;
-          Form.*Field = design::make<TOwner, Kind>(Form, Row);
+          using Kind = std::remove_pointer_t<std::remove_reference_t<decltype(form.*Field)>>;
+          form.*Field = detail::make<TOwner, Kind>(form, row);
         },
-        Row.Field);
+        row.Field);
   }
-  Form.Loaded();
-  Form.OnCreate = design::bind(Form, Design.OnCreate);
-  Form.DoCreate();
+  form.Loaded();
+  form.OnCreate = detail::bind(form, design.OnCreate);
+  form.DoCreate();
 }
 
 }  // namespace chronalt::forms

@@ -20,7 +20,6 @@ class TForm : public TWinControl {
   explicit TForm(TComponent* AOwner);
   ~TForm() override;
 
-  std::string Caption() const;
   void SetCaption(const std::string& Value);
   void SetClientSize(int AClientWidth, int AClientHeight);
 
@@ -75,7 +74,6 @@ class TApplication : public TComponent {
     Reference = new TFormClass(this);
     if (FMainForm == nullptr) FMainForm = Reference;
   }
-  TForm* MainForm() const { return FMainForm; }
 
   // Shows the main form and processes messages until it is closed; then
   // destroys the forms, so a handler still running when the window closed

@@ -16,20 +16,14 @@ class TLabel : public TControl {
  public:
   TLabel(TComponent* AOwner, TWinControl* AParent);
 
-  std::string Caption() const;
   void SetCaption(const std::string& Value);
-  bool AutoSize() const;
   void SetAutoSize(bool Value);
   void SetWordWrap(bool Value);
   void SetAlignment(TAlignment Value);
-  bool Transparent() const { return FTransparent; }
   void SetTransparent(bool Value);
 
   // A press of any mouse button; a double click's second press too.
   TMouseEvent OnMouseDown;
-
- private:
-  bool FTransparent = false;
 };
 
 // A push button. Its caption's "&" marks the mnemonic (Alt with the letter
@@ -38,7 +32,6 @@ class TButton : public TWinControl {
  public:
   TButton(TComponent* AOwner, TWinControl* AParent);
 
-  std::string Caption() const;
   void SetCaption(const std::string& Value);
 
   TNotifyEvent OnClick;

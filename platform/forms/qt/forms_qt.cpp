@@ -16,8 +16,6 @@ TForm::TForm(TComponent* AOwner)
     : TWinControl(AOwner, nullptr, chronalt::forms::makePeer(new chronalt::forms::FormWidget),
                   false) {}
 
-std::string TForm::Caption() const { return widgetOf(*this).windowTitle().toStdString(); }
-
 void TForm::SetCaption(const std::string& Value) {
   widgetOf(*this).setWindowTitle(chronalt::forms::toQt(Value));
 }

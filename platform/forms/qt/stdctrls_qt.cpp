@@ -69,15 +69,9 @@ TLabel::TLabel(TComponent* AOwner, TWinControl* AParent)
     : TControl(AOwner, AParent,
                makePeer(new chronalt::forms::LabelWidget(*this, parentWidget(AParent)))) {}
 
-std::string TLabel::Caption() const {
-  return widgetOf<chronalt::forms::LabelWidget>(*this).text().toStdString();
-}
-
 void TLabel::SetCaption(const std::string& Value) {
   widgetOf<chronalt::forms::LabelWidget>(*this).setCaption(toQt(Value));
 }
-
-bool TLabel::AutoSize() const { return widgetOf<chronalt::forms::LabelWidget>(*this).autoSize(); }
 
 void TLabel::SetAutoSize(bool Value) {
   widgetOf<chronalt::forms::LabelWidget>(*this).setAutoSize(Value);
@@ -93,7 +87,7 @@ void TLabel::SetAlignment(TAlignment Value) {
 // Qt draws every widget over its parent's background, which on a form or a
 // page is one flat colour: an opaque label, filled with its parent's colour,
 // looks the same as a transparent one there.
-void TLabel::SetTransparent(bool Value) { FTransparent = Value; }
+void TLabel::SetTransparent(bool) {}
 
 TButton::TButton(TComponent* AOwner, TWinControl* AParent)
     : TWinControl(AOwner, AParent, makePeer(chronalt::forms::newButton(parentWidget(AParent))),
@@ -103,8 +97,6 @@ TButton::TButton(TComponent* AOwner, TWinControl* AParent)
     if (OnClick) deliver(*this, [this] { OnClick(this); });
   });
 }
-
-std::string TButton::Caption() const { return widgetOf<QPushButton>(*this).text().toStdString(); }
 
 void TButton::SetCaption(const std::string& Value) {
   widgetOf<QPushButton>(*this).setText(toQt(Value));

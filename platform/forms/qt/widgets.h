@@ -23,7 +23,6 @@ class LabelWidget : public QLabel {
   LabelWidget(TLabel& owner, QWidget* parent);
 
   void setCaption(const QString& caption);
-  bool autoSize() const { return autoSize_; }
   void setAutoSize(bool autoSize);
 
  protected:
