@@ -50,6 +50,17 @@ template <typename TOwner>
 using MouseDownHandler = void (TOwner::*)(TObject* Sender, TMouseButton Button, TShiftState Shift,
                                           int X, int Y);
 
+// A row's binding of an event to a method of the form; none by default.
+// Whether it is bound is kept beside the method: with the null sanitizer,
+// GCC does not compare a method pointer with null while it checks a table.
+template <typename Method>
+struct EventBinding {
+  constexpr EventBinding() = default;
+  constexpr EventBinding(Method method) : Handler(method), Bound(true) {}
+  Method Handler = nullptr;
+  bool Bound = false;
+};
+
 template <typename TOwner>
 struct ComponentDesign {
   DesignField<TOwner> Field;
@@ -72,12 +83,12 @@ struct ComponentDesign {
   uint32_t Interval = 1000;
   bool Enabled = true;
   // Events, bound to methods of the form.
-  NotifyHandler<TOwner> OnClick = nullptr;         // button
-  NotifyHandler<TOwner> OnChange = nullptr;        // combo box, page control
-  NotifyHandler<TOwner> OnExit = nullptr;          // edit box
-  KeyPressHandler<TOwner> OnKeyPress = nullptr;    // edit box
-  MouseDownHandler<TOwner> OnMouseDown = nullptr;  // label, picture
-  NotifyHandler<TOwner> OnTimer = nullptr;         // timer
+  EventBinding<NotifyHandler<TOwner>> OnClick{};         // button
+  EventBinding<NotifyHandler<TOwner>> OnChange{};        // combo box, page control
+  EventBinding<NotifyHandler<TOwner>> OnExit{};          // edit box
+  EventBinding<KeyPressHandler<TOwner>> OnKeyPress{};    // edit box
+  EventBinding<MouseDownHandler<TOwner>> OnMouseDown{};  // label, picture
+  EventBinding<NotifyHandler<TOwner>> OnTimer{};         // timer
 };
 
 template <typename TOwner>
@@ -86,7 +97,7 @@ struct FormDesign {
   const char* Caption;
   int ClientWidth;
   int ClientHeight;
-  NotifyHandler<TOwner> OnCreate = nullptr;
+  EventBinding<NotifyHandler<TOwner>> OnCreate{};
   std::span<const ComponentDesign<TOwner>> Components;
 };
 
@@ -157,13 +168,14 @@ constexpr void checkProperties(const ComponentDesign<TOwner>& row) {
 
 template <typename TOwner>
 constexpr void checkEvents(const ComponentDesign<TOwner>& row) {
-  if (row.OnClick && !is<TButton>(row)) throw "OnClick belongs to buttons";
-  if (row.OnChange && !(is<TComboBox>(row) || is<TPageControl>(row)))
+  if (row.OnClick.Bound && !is<TButton>(row)) throw "OnClick belongs to buttons";
+  if (row.OnChange.Bound && !(is<TComboBox>(row) || is<TPageControl>(row)))
     throw "OnChange belongs to combo boxes and page controls";
-  if ((row.OnExit || row.OnKeyPress) && !is<TEdit>(row))
+  if ((row.OnExit.Bound || row.OnKeyPress.Bound) && !is<TEdit>(row))
     throw "OnExit and OnKeyPress belong to edit boxes";
-  if (row.OnMouseDown && !hasMouseDown(row)) throw "OnMouseDown belongs to labels and pictures";
-  if (row.OnTimer && !is<TTimer>(row)) throw "OnTimer belongs to timers";
+  if (row.OnMouseDown.Bound && !hasMouseDown(row))
+    throw "OnMouseDown belongs to labels and pictures";
+  if (row.OnTimer.Bound && !is<TTimer>(row)) throw "OnTimer belongs to timers";
 }
 
 template <typename TOwner>
@@ -190,9 +202,10 @@ TWinControl* parentOf(TOwner& form, const char* name) {
 
 // A handler of the form as the event's function.
 template <typename TOwner, typename... Args>
-std::function<void(Args...)> bind(TOwner& form, void (TOwner::*handler)(Args...)) {
-  if (handler == nullptr) return {};
-  return [&form, handler](Args... args) { (form.*handler)(args...); };
+std::function<void(Args...)> bind(TOwner& form,
+                                  const EventBinding<void (TOwner::*)(Args...)>& binding) {
+  if (!binding.Bound) return {};
+  return [&form, handler = binding.Handler](Args... args) { (form.*handler)(args...); };
 }
 
 // Applies what differs from a new component's defaults, each property where
