@@ -31,7 +31,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -127,13 +126,14 @@ void reportLatency(benchmark::State& state, const std::vector<double>& samples) 
 }
 
 // The window as the program shows it, on the Repair Service page, with the
-// end-of-step sound muted and a private hive folder.
+// end-of-step sound muted and a private hive folder. The application owns
+// the form, as the program's does, and destroys it before the toolkit goes.
 class Window {
  public:
   Window() {
     ::setenv("CHRONALT_HIVE_DIR", hive_.path().toLocal8Bit().constData(), 1);
     chronalt::sound::setPlayer([](const std::string&) { return 1; });
-    form_ = std::make_unique<TForm1>();
+    form_ = new TForm1(Application);
     form_->Show();
     chronalt::forms::qt::widget<QTabWidget>(form_->PageControl1)
         ->setCurrentWidget(chronalt::forms::qt::widget(form_->TabSheet3));
@@ -143,7 +143,7 @@ class Window {
 
  private:
   QTemporaryDir hive_;
-  std::unique_ptr<TForm1> form_;
+  TForm1* form_;
 };
 
 Window& window() {

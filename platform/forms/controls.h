@@ -36,7 +36,6 @@ class TSet {
   }
   constexpr bool Contains(E Item) const { return (FBits & Bit(Item)) != 0; }
   constexpr void Include(E Item) { FBits |= Bit(Item); }
-  constexpr bool Empty() const { return FBits == 0; }
   constexpr bool operator==(const TSet&) const = default;
 
  private:
