@@ -1,157 +1,136 @@
 #pragma once
 // The main window TForm1 and the plain functions of its unit.
 
-#include <QComboBox>
-#include <QDialog>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QTabWidget>
-#include <QTimer>
 #include <cstdint>
 #include <string>
 
 #include "platform/consolecommand/consolecommand.h"
-#include "platform/forms/controls.h"
+#include "platform/forms/comctrls.h"
+#include "platform/forms/extctrls.h"
+#include "platform/forms/forms.h"
+#include "platform/forms/stdctrls.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/shared/servicefacts.h"
 #include "platform/win/registry.h"
 
 class TNetClock;
 
-class TForm1 : public QDialog {
+class TForm1 : public TForm {
  public:
-  // Builds the window from its design, starts Timer1, then runs FormCreate.
-  explicit TForm1(QWidget* Owner = nullptr);
-  ~TForm1() override;
+  // Makes the window from its design, which starts Timer1, then runs
+  // FormCreate.
+  explicit TForm1(TComponent* AOwner = nullptr);
 
   // Controls directly on the window.
-  chronalt::forms::Image* Image1;
-  chronalt::forms::Label* Label1;
-  chronalt::forms::Label* Label2;
-  QTabWidget* PageControl1;
-  QTimer* Timer1;
+  TImage* Image1 = nullptr;
+  TLabel* Label1 = nullptr;
+  TLabel* Label2 = nullptr;
+  TPageControl* PageControl1 = nullptr;
+  TTimer* Timer1 = nullptr;
   TNetClock* NetClock1 = nullptr;
 
   // "Current Settings"
-  QWidget* TabSheet2;
-  chronalt::forms::Image* Image3;
-  chronalt::forms::Label* Label26;
-  chronalt::forms::Label* Label14;
-  chronalt::forms::Label* Label13;
-  chronalt::forms::Label* Label12;
-  chronalt::forms::Label* Label11;
-  chronalt::forms::Label* Label10;
-  chronalt::forms::Label* Label9;
-  chronalt::forms::Label* Label8;
-  chronalt::forms::Label* Label6;
-  chronalt::forms::Label* Label7;
-  chronalt::forms::Label* Label5;
-  chronalt::forms::Label* lblLocal;
-  chronalt::forms::Label* lblSystemUtc;
-  chronalt::forms::Label* lblCurrentMode;
-  chronalt::forms::Label* lblStdName;
-  chronalt::forms::Label* lblStdDate;
-  chronalt::forms::Label* lblStdBias;
-  chronalt::forms::Label* lblDLname;
-  chronalt::forms::Label* lblDlDate;
-  chronalt::forms::Label* lblDlBias;
-  chronalt::forms::Label* lblUtcBias;
-  QPushButton* Button3;
+  TTabSheet* TabSheet2 = nullptr;
+  TImage* Image3 = nullptr;
+  TLabel* Label26 = nullptr;
+  TLabel* Label14 = nullptr;
+  TLabel* Label13 = nullptr;
+  TLabel* Label12 = nullptr;
+  TLabel* Label11 = nullptr;
+  TLabel* Label10 = nullptr;
+  TLabel* Label9 = nullptr;
+  TLabel* Label8 = nullptr;
+  TLabel* Label6 = nullptr;
+  TLabel* Label7 = nullptr;
+  TLabel* Label5 = nullptr;
+  TLabel* lblLocal = nullptr;
+  TLabel* lblSystemUtc = nullptr;
+  TLabel* lblCurrentMode = nullptr;
+  TLabel* lblStdName = nullptr;
+  TLabel* lblStdDate = nullptr;
+  TLabel* lblStdBias = nullptr;
+  TLabel* lblDLname = nullptr;
+  TLabel* lblDlDate = nullptr;
+  TLabel* lblDlBias = nullptr;
+  TLabel* lblUtcBias = nullptr;
+  TButton* Button3 = nullptr;
 
   // "Synchronization Interval"
-  QWidget* TabSheet1;
-  chronalt::forms::Image* Image4;
-  chronalt::forms::Label* Label3;
-  chronalt::forms::Label* Label4;
-  chronalt::forms::Edit* edInterval;
-  QComboBox* cboInterval;
-  QPushButton* btnApply;
-  QPlainTextEdit* Memo1;
-  QPushButton* Button2;
+  TTabSheet* TabSheet1 = nullptr;
+  TImage* Image4 = nullptr;
+  TLabel* Label3 = nullptr;
+  TLabel* Label4 = nullptr;
+  TEdit* edInterval = nullptr;
+  TComboBox* cboInterval = nullptr;
+  TButton* btnApply = nullptr;
+  TMemo* Memo1 = nullptr;
+  TButton* Button2 = nullptr;
 
   // "Repair Service"
-  QWidget* TabSheet3;
-  chronalt::forms::Image* Image2;
-  chronalt::forms::Label* Label15;
-  chronalt::forms::Label* Label16;
-  chronalt::forms::Label* Label17;
-  chronalt::forms::Label* Label18;
-  chronalt::forms::Label* Label19;
-  chronalt::forms::Label* Label20;
-  QPushButton* btnStopService;
-  QPushButton* btnUnregister;
-  QPushButton* btnRegister;
-  QPushButton* btnStartService;
-  QPushButton* btnSync;
-  QPlainTextEdit* Memo2;
-  chronalt::forms::Label* Label27;
-  chronalt::forms::Label* Label28;
+  TTabSheet* TabSheet3 = nullptr;
+  TImage* Image2 = nullptr;
+  TLabel* Label15 = nullptr;
+  TLabel* Label16 = nullptr;
+  TLabel* Label17 = nullptr;
+  TLabel* Label18 = nullptr;
+  TLabel* Label19 = nullptr;
+  TLabel* Label20 = nullptr;
+  TButton* btnStopService = nullptr;
+  TButton* btnUnregister = nullptr;
+  TButton* btnRegister = nullptr;
+  TButton* btnStartService = nullptr;
+  TButton* btnSync = nullptr;
+  TMemo* Memo2 = nullptr;
+  TLabel* Label27 = nullptr;
+  TLabel* Label28 = nullptr;
 
   // "About"
-  QWidget* TabSheet4;
-  chronalt::forms::Image* Image5;
-  chronalt::forms::Label* Label21;
-  chronalt::forms::Label* Label25;
-  chronalt::forms::Image* Image6;
-  chronalt::forms::Label* Label22;
-  chronalt::forms::Label* Label24;
-  chronalt::forms::Label* Label23;
+  TTabSheet* TabSheet4 = nullptr;
+  TImage* Image5 = nullptr;
+  TLabel* Label21 = nullptr;
+  TLabel* Label25 = nullptr;
+  TImage* Image6 = nullptr;
+  TLabel* Label22 = nullptr;
+  TLabel* Label24 = nullptr;
+  TLabel* Label23 = nullptr;
 
   // Application start and the clocks.
-  void FormCreate(QObject* Sender);
-  void Timer1Timer(QObject* Sender);
-  void PageControl1Change(QObject* Sender);
+  void FormCreate(TObject* Sender);
+  void Timer1Timer(TObject* Sender);
+  void PageControl1Change(TObject* Sender);
 
   // Control panel and web links.
-  void Button3Click(QObject* Sender);
-  void Label2MouseDown(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X,
-                       int Y);
-  void Label23MouseDown(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X,
-                        int Y);
-  void Label28MouseDown(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X,
-                        int Y);
-  void Image6MouseDown(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X,
-                       int Y);
+  void Button3Click(TObject* Sender);
+  void Label2MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void Label23MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void Label28MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void Image6MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
   bool IsWow64();
 
   // Time zone labels.
   void FillCurrentSettings();
 
   // "&Sync Now".
-  void Button2Click(QObject* Sender);
+  void Button2Click(TObject* Sender);
 
   // Poll interval editor and store.
-  void btnApplyClick(QObject* Sender);
-  void cboIntervalChange(QObject* Sender);
-  void edIntervalExit(QObject* Sender);
-  void edIntervalKeyPress(QObject* Sender, char16_t& Key);
+  void btnApplyClick(TObject* Sender);
+  void cboIntervalChange(TObject* Sender);
+  void edIntervalExit(TObject* Sender);
+  void edIntervalKeyPress(TObject* Sender, char16_t& Key);
   int32_t ReadPollInterval();
 
   // Repair console.
   // Source: where the output comes from (by default the command line run here).
-  void RunCommand(QPlainTextEdit* Memo, const std::string& CommandLine,
+  void RunCommand(TMemo* Memo, const std::string& CommandLine,
                   TConsoleCommand::TSourceFactory Source = {});
-  void CommandTerminated(void* Sender, uint32_t ExitCode);
+  void CommandTerminated(TObject* Sender, uint32_t ExitCode);
   void NudgeCursor();
-  void btnStopServiceClick(QObject* Sender);
-  void btnUnregisterClick(QObject* Sender);
-  void btnRegisterClick(QObject* Sender);
-  void btnStartServiceClick(QObject* Sender);
-  void btnSyncClick(QObject* Sender);
-
- protected:
-  // The window has no cancel button: Escape closes nothing.
-  void keyPressEvent(QKeyEvent* event) override;
-
- private:
-  void buildHeader();
-  void buildCurrentSettingsPage();
-  void buildIntervalPage();
-  void buildRepairPage();
-  void buildAboutPage();
-  void bindEvents();
-  void setTabOrders();
-  void selectFirstControlOfPage();
+  void btnStopServiceClick(TObject* Sender);
+  void btnUnregisterClick(TObject* Sender);
+  void btnRegisterClick(TObject* Sender);
+  void btnStartServiceClick(TObject* Sender);
+  void btnSyncClick(TObject* Sender);
 };
 
 extern TForm1* Form1;

@@ -29,19 +29,18 @@ std::optional<int32_t> UnitFactor(int ItemIndex) {
 
 }  // namespace
 
-void TForm1::edIntervalKeyPress(QObject*, char16_t& Key) {
+void TForm1::edIntervalKeyPress(TObject*, char16_t& Key) {
   if ((Key >= u'A' && Key <= u'Z') || (Key >= u'a' && Key <= u'z')) Key = 0;
 }
 
-void TForm1::edIntervalExit(QObject*) {
-  const std::optional<int32_t> Typed =
-      chronalt::forms::parseInteger(edInterval->text().toStdU16String());
+void TForm1::edIntervalExit(TObject*) {
+  const std::string Text = edInterval->Text();
+  const std::optional<int32_t> Typed = chronalt::forms::parseInteger(UTF8Decode(Text));
   if (!Typed) {
-    lcInterval.info("Ignored: the text \"%s\" is not a whole number",
-                    edInterval->text().toStdString().c_str());
+    lcInterval.info("Ignored: the text \"%s\" is not a whole number", Text.c_str());
     return;
   }
-  const std::optional<int32_t> Factor = UnitFactor(cboInterval->currentIndex());
+  const std::optional<int32_t> Factor = UnitFactor(cboInterval->ItemIndex());
   if (!Factor) return;
   // A figure whose seconds do not fit the held 32-bit value is refused like
   // one that does not parse: the held value stays as it was.
@@ -55,15 +54,15 @@ void TForm1::edIntervalExit(QObject*) {
   edInterval->Tag = static_cast<int32_t>(Seconds);
 }
 
-void TForm1::cboIntervalChange(QObject*) {
-  const std::optional<int32_t> Factor = UnitFactor(cboInterval->currentIndex());
+void TForm1::cboIntervalChange(TObject*) {
+  const std::optional<int32_t> Factor = UnitFactor(cboInterval->ItemIndex());
   if (!Factor) return;
   // Integer division truncates toward zero: -90 seconds show as -1 minute.
   const int32_t Held = static_cast<int32_t>(edInterval->Tag);
-  edInterval->setText(QString::number(Held / *Factor));
+  edInterval->SetText(IntToStr(Held / *Factor));
 }
 
-void TForm1::btnApplyClick(QObject*) {
+void TForm1::btnApplyClick(TObject*) {
   WriteRegInteger(HKEY_LOCAL_MACHINE, kPollIntervalKey, kPollIntervalValue,
                   static_cast<int32_t>(edInterval->Tag));
 }

@@ -37,7 +37,7 @@ bool TForm1::IsWow64() {
   return Flag != 0;
 }
 
-void TForm1::Button3Click(QObject*) {
+void TForm1::Button3Click(TObject*) {
   if (IsWow64()) {
     WinExec("c:\\windows\\sysnative\\rundll32.exe shell32.dll,Control_RunDLL Timedate.cpl",
             SW_SHOWNORMAL);
@@ -48,8 +48,8 @@ void TForm1::Button3Click(QObject*) {
 
 int ShellOpen(const std::string& FileName, const std::string& Parameters) {
   try {
-    const std::u16string File = QString::fromStdString(FileName).toStdU16String();
-    const std::u16string Params = QString::fromStdString(Parameters).toStdU16String();
+    const std::u16string File = UTF8Decode(FileName);
+    const std::u16string Params = UTF8Decode(Parameters);
     const int Result = static_cast<int>(
         ShellExecuteW(nullptr, u"open", File.c_str(), Params.c_str(), nullptr, SW_SHOWNORMAL));
     // The link handlers ignore the outcome: a failure is noted here.
@@ -61,18 +61,18 @@ int ShellOpen(const std::string& FileName, const std::string& Parameters) {
   }
 }
 
-void TForm1::Label2MouseDown(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+void TForm1::Label2MouseDown(TObject*, TMouseButton, TShiftState, int, int) {
   ShellOpen(chronalt::app::kStateTimeUrl, "");
 }
 
-void TForm1::Label23MouseDown(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+void TForm1::Label23MouseDown(TObject*, TMouseButton, TShiftState, int, int) {
   ShellOpen(chronalt::app::kHomePageUrl, "");
 }
 
-void TForm1::Label28MouseDown(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+void TForm1::Label28MouseDown(TObject*, TMouseButton, TShiftState, int, int) {
   ShellOpen(troubleshootingUrl(), "");
 }
 
-void TForm1::Image6MouseDown(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+void TForm1::Image6MouseDown(TObject*, TMouseButton, TShiftState, int, int) {
   ShellOpen(chronalt::app::kHomePageUrl, "");
 }

@@ -2,10 +2,6 @@
 // output shown in Memo2 while it comes, and the end-of-command signals
 // (cursor, pointer nudge, sound).
 
-#include <QCoreApplication>
-#include <QCursor>
-#include <QPoint>
-#include <QString>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -16,17 +12,12 @@
 #include "app/Unit1.h"
 #include "platform/consolecommand/childprocess.h"
 #include "platform/consolecommand/consolecommand.h"
-#include "platform/forms/memolines.h"
-#include "platform/forms/screencursor.h"
+#include "platform/forms/forms.h"
 #include "platform/privileged/verbsource.h"
+#include "platform/win/cursorpos.h"
 #include "platform/win/fileutils.h"
 #include "platform/win/sound.h"
 #include "platform/win/windowsdir.h"
-
-using chronalt::forms::crArrow;
-using chronalt::forms::crDefault;
-using chronalt::forms::crHourGlass;
-using chronalt::forms::setScreenCursor;
 
 namespace chronalt::app {
 namespace {
@@ -83,7 +74,7 @@ namespace {
 // Each step empties the memo, then runs its command line into it, through
 // the privileged helper while one is connected.
 void runRepairStep(TForm1& Form, chronalt::app::RepairStep Step) {
-  Form.Memo2->clear();
+  Form.Memo2->Lines()->Clear();
   const std::string CommandLine = chronalt::app::repairCommandLine(Step);
   Form.RunCommand(Form.Memo2, CommandLine, chronalt::app::repairSource(Step, CommandLine));
 }
@@ -92,55 +83,55 @@ void runRepairStep(TForm1& Form, chronalt::app::RepairStep Step) {
 
 using chronalt::app::RepairStep;
 
-void TForm1::btnStopServiceClick(QObject*) { runRepairStep(*this, RepairStep::StopService); }
+void TForm1::btnStopServiceClick(TObject*) { runRepairStep(*this, RepairStep::StopService); }
 
-void TForm1::btnUnregisterClick(QObject*) { runRepairStep(*this, RepairStep::Unregister); }
+void TForm1::btnUnregisterClick(TObject*) { runRepairStep(*this, RepairStep::Unregister); }
 
-void TForm1::btnRegisterClick(QObject*) { runRepairStep(*this, RepairStep::Register); }
+void TForm1::btnRegisterClick(TObject*) { runRepairStep(*this, RepairStep::Register); }
 
-void TForm1::btnStartServiceClick(QObject*) { runRepairStep(*this, RepairStep::StartService); }
+void TForm1::btnStartServiceClick(TObject*) { runRepairStep(*this, RepairStep::StartService); }
 
-void TForm1::btnSyncClick(QObject*) { runRepairStep(*this, RepairStep::Sync); }
+void TForm1::btnSyncClick(TObject*) { runRepairStep(*this, RepairStep::Sync); }
 
-void TForm1::RunCommand(QPlainTextEdit* Memo, const std::string& CommandLine,
+void TForm1::RunCommand(TMemo* Memo, const std::string& CommandLine,
                         TConsoleCommand::TSourceFactory Source) {
-  chronalt::forms::MemoLines Lines(*Memo);
-  auto Command = std::make_unique<TConsoleCommand>();
+  auto Command = std::make_unique<TConsoleCommand>(nullptr);
   try {
     Command->OnTerminated = [this](TConsoleCommand* Sender, uint32_t ExitCode) {
       CommandTerminated(Sender, ExitCode);
     };
-    Command->OutputLines = &Lines;
+    Command->OutputLines = Memo->Lines();
     Command->CommandLine = CommandLine;
     Command->Source = std::move(Source);
-    setScreenCursor(crHourGlass);
+    Screen->SetCursor(crHourGlass);
     Command->ExecuteAndWait();
   } catch (...) {
     // Released and the cursor back before the error goes on to the error box.
     Command.reset();
-    setScreenCursor(crDefault);
+    Screen->SetCursor(crDefault);
     throw;
   }
   Command.reset();
-  setScreenCursor(crDefault);
+  Screen->SetCursor(crDefault);
 }
 
-void TForm1::CommandTerminated(void*, uint32_t) {
-  setScreenCursor(crDefault);
-  QCoreApplication::processEvents();
+void TForm1::CommandTerminated(TObject*, uint32_t) {
+  Screen->SetCursor(crDefault);
+  Application->ProcessMessages();
   NudgeCursor();
   PlaySystemSound("Windows Exclamation.wav");
 }
 
 void TForm1::NudgeCursor() {
-  QCoreApplication::processEvents();
-  setScreenCursor(crHourGlass);
-  const QPoint Pos = QCursor::pos();
-  QCursor::setPos(Pos.x() + 1, Pos.y() + 1);
-  QCoreApplication::processEvents();
+  Application->ProcessMessages();
+  Screen->SetCursor(crHourGlass);
+  POINT Pos{};
+  GetCursorPos(&Pos);
+  SetCursorPos(Pos.x + 1, Pos.y + 1);
+  Application->ProcessMessages();
   // One pixel up and left of where it was, not back to it.
-  QCursor::setPos(Pos.x() - 1, Pos.y() - 1);
-  setScreenCursor(crArrow);
+  SetCursorPos(Pos.x - 1, Pos.y - 1);
+  Screen->SetCursor(crArrow);
 }
 
 void PlaySystemSound(const std::string& FileName) {
@@ -150,7 +141,7 @@ void PlaySystemSound(const std::string& FileName) {
     File = GetWindowsDir() + "Media/" + FileName;
     if (!FileExists(File)) File = GetWindowsDir() + "Media/" + "Windows XP Exclamation.wav";
   }
-  const std::u16string Sound = QString::fromStdString(File).toStdU16String();
+  const std::u16string Sound = UTF8Decode(File);
   sndPlaySoundW(Sound.c_str(), SND_ASYNC);
 }
 
@@ -164,7 +155,7 @@ std::string GetWindowsDir() {
     Length = GetWindowsDirectoryW(Buffer.data(), static_cast<uint32_t>(Buffer.size()));
   }
   if (Length == 0 || Length >= Buffer.size()) return {};
-  std::string Dir = QString::fromStdU16String(Buffer.substr(0, Length)).toStdString();
+  std::string Dir = UTF8Encode(Buffer.substr(0, Length));
   if (Dir.back() != '/') Dir += '/';
   return Dir;
 }

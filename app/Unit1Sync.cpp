@@ -9,16 +9,16 @@
 namespace {
 
 // The memo shows one fixed line whatever the failure; its reason goes to the log.
-void WriteSyncFailure(QPlainTextEdit* Memo, const char* Reason) {
+void WriteSyncFailure(TMemo* Memo, const char* Reason) {
   lcSync.info("Sync Now failed: %s", Reason);
-  Memo->clear();
-  Memo->appendPlainText(QStringLiteral(
-      "There was an error that prevented a successful connection to the time server"));
+  Memo->Lines()->Clear();
+  Memo->Lines()->Add(
+      "There was an error that prevented a successful connection to the time server");
 }
 
 }  // namespace
 
-void TForm1::Button2Click(QObject*) {
+void TForm1::Button2Click(TObject*) {
   // Every click aims at the default server, so the one stored with the
   // component is never used. A refusal here (a synchronisation is already
   // under way) is not caught: it reaches the standard error box.
@@ -28,11 +28,10 @@ void TForm1::Button2Click(QObject*) {
     if (!NetClock1) throw ENetClock::CreateCode(-1, "NetClock: Error creating component");
     NetClock1->GetAndSetTime();
     const TDateTime t = Now();
-    Memo1->clear();
-    Memo1->appendPlainText(QStringLiteral("The clock was successfully synchronized to: "));
-    Memo1->appendPlainText(
-        QString::fromStdString(FormatDateTime(FormatSettings().ShortDateFormat, t) + " at " +
-                               FormatDateTime(FormatSettings().LongTimeFormat, t)));
+    Memo1->Lines()->Clear();
+    Memo1->Lines()->Add("The clock was successfully synchronized to: ");
+    Memo1->Lines()->Add(FormatDateTime(FormatSettings().ShortDateFormat, t) + " at " +
+                        FormatDateTime(FormatSettings().LongTimeFormat, t));
   } catch (const std::exception& e) {
     WriteSyncFailure(Memo1, e.what());
   } catch (...) {

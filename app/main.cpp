@@ -1,16 +1,11 @@
 // Program entry: the application object, the main window, the message loop.
 
-#include <QApplication>
 #include <clocale>
-#include <memory>
 
-#include "app/Artwork.h"
 #include "app/Elevation.h"
 #include "app/Unit1.h"
-#include "cmake/buildconfig.h"
 #include "netclock/enginebinding.h"
-#include "platform/forms/messages.h"
-#include "platform/msgqueue/qt/qtmessagehost.h"
+#include "platform/forms/forms.h"
 
 int main(int argc, char** argv) {
   // The date and time texts follow the user's locale.
@@ -20,28 +15,22 @@ int main(int argc, char** argv) {
   // made ready here, before the application object and the window exist.
   chronalt::netclock::EngineBinding engineBinding;
 
-  QApplication Application(argc, argv);
-  // The application title stays the executable's name: it captions the
-  // message boxes. The main window gets its own taskbar entry as a top-level
-  // window with the program's icon.
-  QApplication::setWindowIcon(chronalt::app::programIcon());
-  QApplication::setApplicationVersion(QStringLiteral(CHRONALT_VERSION));
-  // The engine's wait serves Qt's events while a synchronisation runs.
-  chronalt::QtMessageHost messageHost;
-  messageHost.setUnhandledExceptionHandler([](std::exception_ptr error) {
-    chronalt::forms::guarded([&] { std::rethrow_exception(error); });
-  });
+  // The application object, Application while it lives. Its title stays the
+  // executable's name: it captions the message boxes.
+  TApplication Program(argc, argv);
+  Application->Initialize();
+  Application->MainFormOnTaskBar = true;
+  Application->SetIcon("clock");
 
   // The window runs as the user; what needs root goes through the privileged
   // helper, asked for right after the window opens and ended after it.
   chronalt::app::Elevation elevation;
 
-  // Deleted once the loop has ended, not on close: a close during a
-  // synchronisation must leave the window to the handler still running in it.
-  const std::unique_ptr<TForm1> form(Form1 = new TForm1);
-  Form1->show();
+  Application->CreateForm(Form1);
+  Form1->Show();
   elevation.start();
-  const int exitCode = QApplication::exec();
-  Form1 = nullptr;
-  return exitCode;
+  // The form is destroyed once the loop has ended, not on close: a close
+  // during a synchronisation must leave the window to the handler still
+  // running in it.
+  return Application->Run();
 }

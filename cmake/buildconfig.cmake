@@ -44,6 +44,16 @@ set(CHRONALT_CHRONY_TROUBLESHOOTING_URL "https://wiki.archlinux.org/title/Chrony
 string(TIMESTAMP build_now "%s" UTC)
 math(EXPR CHRONALT_BUILD_EPOCH "${build_now} / 86400 * 86400")
 
+# The toolkit below the forms layer: a folder of platform/forms.
+if(WIN32)
+  set(chronalt_default_toolkit win32)
+else()
+  set(chronalt_default_toolkit qt)
+endif()
+set(CHRONALT_FORMS_TOOLKIT ${chronalt_default_toolkit} CACHE STRING
+    "Toolkit below the forms layer (qt: Qt 6 Widgets; win32: the Win32 common controls)")
+set_property(CACHE CHRONALT_FORMS_TOOLKIT PROPERTY STRINGS qt win32)
+
 # Outside the trees of header links, which every configure makes afresh: the
 # header is rewritten only when a setting changes, and only then are its
 # includers built again.

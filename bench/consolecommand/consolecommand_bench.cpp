@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <algorithm>
@@ -30,14 +31,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/Unit1.h"
 #include "bench/support/latency_probe.h"
 #include "platform/consolecommand/consoleoutput.h"
-#include "platform/forms/memolines.h"
+#include "platform/forms/qt/qtaccess.h"
 #include "platform/win/sound.h"
 
 extern char** environ;
@@ -105,9 +105,7 @@ int writeOutput(const std::string& name) {
   return 0;
 }
 
-std::string selfCommand(Output output) {
-  return selfPath() + " --emit " + rowOf(output).name;
-}
+std::string selfCommand(Output output) { return selfPath() + " --emit " + rowOf(output).name; }
 
 long statusKb(const char* field) {
   std::ifstream status("/proc/self/status");
@@ -128,22 +126,24 @@ void reportLatency(benchmark::State& state, const std::vector<double>& samples) 
 }
 
 // The window as the program shows it, on the Repair Service page, with the
-// end-of-step sound muted and a private hive folder.
+// end-of-step sound muted and a private hive folder. The application owns
+// the form, as the program's does, and destroys it before the toolkit goes.
 class Window {
  public:
   Window() {
     ::setenv("CHRONALT_HIVE_DIR", hive_.path().toLocal8Bit().constData(), 1);
     chronalt::sound::setPlayer([](const std::string&) { return 1; });
-    form_ = std::make_unique<TForm1>();
-    form_->show();
-    form_->PageControl1->setCurrentWidget(form_->TabSheet3);
+    form_ = new TForm1(Application);
+    form_->Show();
+    chronalt::forms::qt::widget<QTabWidget>(form_->PageControl1)
+        ->setCurrentWidget(chronalt::forms::qt::widget(form_->TabSheet3));
     QApplication::processEvents();
   }
   TForm1& form() { return *form_; }
 
  private:
   QTemporaryDir hive_;
-  std::unique_ptr<TForm1> form_;
+  TForm1* form_;
 };
 
 Window& window() {
@@ -159,18 +159,18 @@ void BM_StepIntoMemo2(benchmark::State& state, Output output) {
   probe.start();
   for (auto _ : state) {
     state.PauseTiming();
-    form.Memo2->clear();
+    form.Memo2->Lines()->Clear();
     QApplication::processEvents();
     const long before = statusKb("VmRSS:");
     resetPeak();
     state.ResumeTiming();
     // As a step button does: the memo emptied, then the command run into it.
-    form.Memo2->clear();
+    form.Memo2->Lines()->Clear();
     form.RunCommand(form.Memo2, command);
     state.PauseTiming();
     worstGrowthMb =
         std::max(worstGrowthMb, static_cast<double>(statusKb("VmHWM:") - before) / 1024);
-    chronalt::forms::MemoLines lines(*form.Memo2);
+    const TMemoLines& lines = *form.Memo2->Lines();
     if (lines.count() != rowOf(output).lines) state.SkipWithError("lines lost");
     if (output == Output::OneLine && lines.at(0).size() != chronalt::console::kMaxLineBytes +
                                                                sizeof chronalt::console::kCutMark -
@@ -180,7 +180,8 @@ void BM_StepIntoMemo2(benchmark::State& state, Output output) {
   }
   probe.stop();
   state.counters["rss_growth_mb"] = worstGrowthMb;
-  state.counters["undo_steps"] = form.Memo2->document()->availableUndoSteps();
+  state.counters["undo_steps"] =
+      chronalt::forms::qt::widget<QPlainTextEdit>(form.Memo2)->document()->availableUndoSteps();
   reportLatency(state, probe.samples());
 }
 
@@ -255,7 +256,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--emit") == 0) return writeOutput(argv[2]);
   if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   std::setlocale(LC_ALL, "");
-  QApplication app(argc, argv);
+  TApplication program(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   registerBenchmarks();

@@ -38,15 +38,14 @@
 
 #include "platform/consolecommand/linelist.h"
 #include "platform/consolecommand/outputsource.h"
+#include "platform/rtl/classes.h"
 
-class TConsoleCommand {
+class TConsoleCommand : public TComponent {
  public:
   using TTerminateEvent = std::function<void(TConsoleCommand* Sender, uint32_t ExitCode)>;
   using TSourceFactory = std::function<std::unique_ptr<chronalt::console::OutputSource>()>;
 
-  TConsoleCommand() = default;
-  TConsoleCommand(const TConsoleCommand&) = delete;
-  TConsoleCommand& operator=(const TConsoleCommand&) = delete;
+  explicit TConsoleCommand(TComponent* AOwner = nullptr) : TComponent(AOwner) {}
 
   std::string CommandLine;
   // Makes the run's output source as the run starts; when empty, the

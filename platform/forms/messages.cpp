@@ -1,10 +1,8 @@
 #include "platform/forms/messages.h"
 
-#include <QApplication>
-#include <QFileInfo>
-#include <QMessageBox>
-#include <cstdio>
 #include <utility>
+
+#include "platform/forms/backend.h"
 
 namespace chronalt::forms {
 namespace {
@@ -12,19 +10,6 @@ namespace {
 MessagePresenter& presenter() {
   static MessagePresenter instance;
   return instance;
-}
-
-void presentModal(const MessageBoxRequest& request) {
-  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-    std::fprintf(stderr, "%s: %s\n", request.caption.c_str(), request.text.c_str());
-    return;
-  }
-  const auto icon =
-      request.kind == MessageBoxRequest::Kind::Error ? QMessageBox::Critical : QMessageBox::NoIcon;
-  QMessageBox box(icon, QString::fromStdString(request.caption),
-                  QString::fromStdString(request.text), QMessageBox::Ok,
-                  QApplication::activeWindow());
-  box.exec();
 }
 
 void present(const MessageBoxRequest& request) {
@@ -39,13 +24,6 @@ void present(const MessageBoxRequest& request) {
 
 MessagePresenter setMessagePresenter(MessagePresenter replacement) {
   return std::exchange(presenter(), std::move(replacement));
-}
-
-std::string applicationTitle() {
-  QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-  if (name.isEmpty()) name = QCoreApplication::applicationName();
-  const qsizetype dot = name.indexOf(u'.');
-  return (dot < 0 ? name : name.left(dot)).toStdString();
 }
 
 std::string errorBoxText(const std::string& message) {

@@ -21,7 +21,7 @@ struct MessageBoxRequest {
 using MessagePresenter = std::function<void(const MessageBoxRequest&)>;
 
 // Installs a presenter and returns the one it replaces; an empty function
-// restores the modal Qt box.
+// restores the toolkit's modal box.
 MessagePresenter setMessagePresenter(MessagePresenter presenter);
 
 // The executable's file name up to its first dot: the caption of every box.
@@ -34,8 +34,9 @@ std::string errorBoxText(const std::string& message);
 // The standard error box for an error that reached the event loop.
 void showException(const std::exception& error) noexcept;
 
-// Runs an event handler so that nothing it throws crosses the Qt event loop:
-// an escaping error is shown in the standard error box and the program goes on.
+// Runs an event handler so that nothing it throws crosses the toolkit's event
+// loop: an escaping error is shown in the standard error box (error icon, one
+// OK button) and the program goes on.
 template <typename Handler>
 void guarded(Handler&& handler) noexcept {
   try {

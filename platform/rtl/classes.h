@@ -5,6 +5,9 @@
 // list. Not thread-safe: owner and components live on one thread.
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 class TComponent {
@@ -19,8 +22,31 @@ class TComponent {
   TComponent* Components(int Index) const {
     return FComponents.at(static_cast<std::size_t>(Index));
   }
+  // The first component of this owner with that design name; null when none.
+  TComponent* FindComponent(std::string_view AName) const;
+
+  // The design name; a control shows it to the toolkit as its own name.
+  const std::string& Name() const { return FName; }
+  virtual void SetName(const std::string& Value);
+
+  // A free integer of pointer width for the owner's use.
+  intptr_t Tag = 0;
+
+  // Marks this component and every one it owns as being destroyed: from
+  // then on their events are no longer delivered. The destructor does it
+  // first; an owner whose own parts go before its components calls it
+  // earlier.
+  void Destroying();
+  bool IsDestroying() const { return FDestroying; }
+  // Destroys the owned components, newest first.
+  void DestroyComponents();
 
  private:
   TComponent* FOwner;
   std::vector<TComponent*> FComponents;
+  std::string FName;
+  bool FDestroying = false;
 };
+
+// The sender of an event: every sender here is a component.
+using TObject = TComponent;

@@ -244,3 +244,90 @@ std::string FormatDateTime(const std::string& Pattern, TDateTime DateTime) {
 }
 
 std::string IntToStr(int64_t Value) { return std::to_string(Value); }
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// The code point starting at text[i], advancing i past it; a sequence that
+// is cut short, overlong, a surrogate or beyond U+10FFFF gives U+FFFD and
+// leaves i after its longest valid-looking prefix.
+char32_t nextCodePoint(std::string_view text, size_t& i) {
+  const auto byte = [&](size_t at) { return static_cast<unsigned char>(text[at]); };
+  const unsigned char lead = byte(i++);
+  if (lead < 0x80) return lead;
+  int length = 0;
+  char32_t cp = 0;
+  // The second byte's range rules out overlong forms and surrogates early.
+  unsigned char low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    cp = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    cp = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    cp = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return kReplacement;
+  }
+  for (int k = 1; k < length; ++k) {
+    if (i >= text.size() || byte(i) < low || byte(i) > high) return kReplacement;
+    cp = (cp << 6) | (byte(i++) & 0x3F);
+    low = 0x80;
+    high = 0xBF;
+  }
+  return cp;
+}
+
+}  // namespace
+
+std::u16string UTF8Decode(std::string_view Text) {
+  std::u16string result;
+  result.reserve(Text.size());
+  for (size_t i = 0; i < Text.size();) {
+    const char32_t cp = nextCodePoint(Text, i);
+    if (cp < 0x10000) {
+      result += static_cast<char16_t>(cp);
+    } else {
+      result += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+      result += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    }
+  }
+  return result;
+}
+
+std::string UTF8Encode(std::u16string_view Text) {
+  std::string result;
+  result.reserve(Text.size());
+  for (size_t i = 0; i < Text.size(); ++i) {
+    char32_t cp = Text[i];
+    const bool high = cp >= 0xD800 && cp <= 0xDBFF;
+    if (high && i + 1 < Text.size() && Text[i + 1] >= 0xDC00 && Text[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (Text[++i] - 0xDC00);
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = kReplacement;
+    }
+    if (cp < 0x80) {
+      result += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      result += static_cast<char>(0xC0 | (cp >> 6));
+      result += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      result += static_cast<char>(0xE0 | (cp >> 12));
+      result += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      result += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      result += static_cast<char>(0xF0 | (cp >> 18));
+      result += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      result += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      result += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return result;
+}

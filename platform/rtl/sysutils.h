@@ -24,6 +24,18 @@ class EConvertError : public Exception {
   using Exception::Exception;
 };
 
+// A string list asked for a line it does not have.
+class EStringListError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// An operation a component cannot do in its state or place.
+class EInvalidOperation : public Exception {
+ public:
+  using Exception::Exception;
+};
+
 // An operating-system error carrying the system's error number.
 class EOSError : public Exception {
  public:
@@ -79,6 +91,19 @@ std::string DateTimeToStr(TDateTime DateTime);
 std::string FormatDateTime(const std::string& Pattern, TDateTime DateTime);
 
 std::string IntToStr(int64_t Value);
+
+// Text between the program's UTF-8 strings and the UTF-16 of the Windows
+// functions and the time zone names. A sequence that is not valid UTF-8 (or a
+// lone surrogate) becomes U+FFFD, the longest such prefix once.
+std::u16string UTF8Decode(std::string_view Text);
+std::string UTF8Encode(std::u16string_view Text);
+
+// What ends a line in a text of lines (TStrings.Text).
+#ifdef _WIN32
+inline constexpr char sLineBreak[] = "\r\n";
+#else
+inline constexpr char sLineBreak[] = "\n";
+#endif
 
 // printf-style formatting into a string; the pattern is always a literal.
 template <typename... Args>

@@ -4,8 +4,10 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 
 #include "platform/forms/strtoint.h"
@@ -20,27 +22,31 @@ class IntervalTest : public WindowTest {
   void SetUp() override {
     WindowTest::SetUp();
     createForm();
-    form->show();
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    form->PageControl1->setCurrentIndex(1);
+    window()->show();
+    window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    pages()->setCurrentIndex(1);
   }
+
+  QTabWidget* pages() const { return widget<QTabWidget>(form->PageControl1); }
+  QLineEdit* box() const { return widget<QLineEdit>(form->edInterval); }
+  QComboBox* units() const { return widget<QComboBox>(form->cboInterval); }
 
   // Replaces the box's text by typing, as the user would.
   void type(const QString& keys) {
-    form->edInterval->setFocus(Qt::MouseFocusReason);
-    form->edInterval->selectAll();
-    QTest::keyClick(form->edInterval, Qt::Key_Backspace);
-    QTest::keyClicks(form->edInterval, keys);
+    box()->setFocus(Qt::MouseFocusReason);
+    box()->selectAll();
+    QTest::keyClick(box(), Qt::Key_Backspace);
+    QTest::keyClicks(box(), keys);
   }
 
   // Letters cannot be typed; hexadecimal figures with letters are pasted.
   void enter(const QString& text) {
     if (text.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) {
-      form->edInterval->setFocus(Qt::MouseFocusReason);
+      box()->setFocus(Qt::MouseFocusReason);
       QApplication::clipboard()->setText(text);
-      form->edInterval->selectAll();
-      form->edInterval->paste();
+      box()->selectAll();
+      box()->paste();
     } else {
       type(text);
     }
@@ -48,23 +54,23 @@ class IntervalTest : public WindowTest {
 
   // Brings a page to the front as the user does, with a click on its tab.
   void clickTab(int index) {
-    QTabBar* tabs = form->PageControl1->tabBar();
+    QTabBar* tabs = pages()->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
-    ASSERT_EQ(form->PageControl1->currentIndex(), index);
+    ASSERT_EQ(pages()->currentIndex(), index);
   }
 
   // Picks a unit with the keyboard in the list, which takes the focus first.
   void pickUnit(int index) {
-    QComboBox* units = form->cboInterval;
+    QComboBox* units = this->units();
     units->setFocus(Qt::MouseFocusReason);
     // At most one key per entry: a key that stops moving cannot hang the test.
     for (int keys = units->count(); keys > 0 && units->currentIndex() != index; --keys)
       QTest::keyClick(units, units->currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
   }
 
-  void apply() { QTest::mouseClick(form->btnApply, Qt::LeftButton); }
+  void apply() { QTest::mouseClick(widget(form->btnApply), Qt::LeftButton); }
 
-  QString shown() const { return form->edInterval->text(); }
+  QString shown() const { return box()->text(); }
   intptr_t held() const { return form->edInterval->Tag; }
   static int32_t stored() {
     return ReadRegInteger(HKEY_LOCAL_MACHINE, kPollIntervalKey, kPollIntervalValue);
@@ -96,7 +102,7 @@ TEST_F(IntervalTest, NinetySecondsTruncateInLargerUnitsAndComeBack) {
   EXPECT_EQ(shown(), "90");
   // Passing through the box while it shows "1" minute commits 60 seconds.
   pickUnit(1);
-  form->edInterval->setFocus(Qt::MouseFocusReason);
+  box()->setFocus(Qt::MouseFocusReason);
   apply();
   EXPECT_EQ(held(), 60);
   EXPECT_EQ(stored(), 60);
@@ -128,7 +134,7 @@ TEST_F(IntervalTest, TypedTextCommitsInTheUnitSelectedWhileTyping) {
   for (const Case& c : cases) {
     pickUnit(c.unit);
     enter(c.typed);
-    form->btnApply->setFocus(Qt::TabFocusReason);
+    widget(form->btnApply)->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(held(), c.held) << c.typed;
     EXPECT_EQ(shown(), c.typed) << "the text stays as typed";
   }
@@ -162,10 +168,10 @@ TEST_F(IntervalTest, TextThatIsNoNumberOrDoesNotFitIsIgnored) {
     pickUnit(c.unit);
     LogCapture log("chronalt.interval.info=true");
     enter(c.typed);
-    form->cboInterval->setFocus(Qt::TabFocusReason);
+    units()->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(held(), 300) << c.typed;
     EXPECT_EQ(shown(), c.typed) << c.typed;
-    EXPECT_EQ(form->cboInterval->currentIndex(), c.unit);
+    EXPECT_EQ(units()->currentIndex(), c.unit);
     const std::vector<std::string> logged = log.texts("chronalt.interval");
     ASSERT_EQ(logged.size(), 1u) << c.typed;
     EXPECT_EQ(logged[0].rfind("Ignored", 0), 0u) << logged[0];
@@ -195,7 +201,7 @@ TEST_F(IntervalTest, EnteringThePageAgainReloadsTheHeldValueAndKeepsTheText) {
   clickTab(1);
   EXPECT_EQ(held(), 3600);
   EXPECT_EQ(shown(), "2");
-  EXPECT_EQ(form->cboInterval->currentIndex(), 3);
+  EXPECT_EQ(units()->currentIndex(), 3);
   apply();
   EXPECT_EQ(stored(), 3600);
 }
@@ -206,17 +212,17 @@ TEST_F(IntervalTest, LettersAreRefusedAtTheKeyboard) {
   type("-$ +5");
   EXPECT_EQ(shown(), "-$ +5");
   // A letter outside ASCII passes.
-  QTest::sendKeyEvent(QTest::Click, form->edInterval, Qt::Key_Eacute, QStringLiteral("\u00e9"),
+  QTest::sendKeyEvent(QTest::Click, box(), Qt::Key_Eacute, QStringLiteral("\u00e9"),
                       Qt::NoModifier);
   EXPECT_EQ(shown(), QStringLiteral("-$ +5\u00e9"));
   type("42");
-  QTest::keyClick(form->edInterval, Qt::Key_Backspace);
+  QTest::keyClick(box(), Qt::Key_Backspace);
   EXPECT_EQ(shown(), "4");
   // Pasted text is not filtered; the shortcut itself is not a letter.
   QApplication::clipboard()->setText("x9");
   ASSERT_EQ(QApplication::clipboard()->text(), "x9");
-  form->edInterval->selectAll();
-  QTest::keyClick(form->edInterval, Qt::Key_V, Qt::ControlModifier);
+  box()->selectAll();
+  QTest::keyClick(box(), Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(shown(), "x9");
 }
 
@@ -232,12 +238,12 @@ TEST_F(IntervalTest, KeyFilterHandlerNullsOnlyAsciiLetters) {
 TEST_F(IntervalTest, DeactivatingTheWindowIsNoLeave) {
   type("77");
   QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
-  QApplication::sendEvent(form->edInterval, &away);
+  QApplication::sendEvent(box(), &away);
   EXPECT_EQ(held(), 604800);
   QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
-  QApplication::sendEvent(form->edInterval, &popup);
+  QApplication::sendEvent(box(), &popup);
   EXPECT_EQ(held(), 604800);
-  form->Memo1->setFocus(Qt::TabFocusReason);
+  widget(form->Memo1)->setFocus(Qt::TabFocusReason);
   EXPECT_EQ(held(), 77);
 }
 
@@ -254,7 +260,7 @@ TEST_F(IntervalTest, ApplyWithoutRightsSaysSoAndChangesNothingOnThePage) {
   EXPECT_EQ(boxes[0].text, "Insuffient Access Rights");
   EXPECT_EQ(held(), 900);
   EXPECT_EQ(shown(), "15");
-  EXPECT_EQ(form->cboInterval->currentIndex(), 1);
+  EXPECT_EQ(units()->currentIndex(), 1);
 }
 
 TEST(IntegerSyntax, RunTimeRules) {

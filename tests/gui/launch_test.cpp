@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMouseEvent>
+#include <QTabWidget>
 #include <QTest>
 #include <chrono>
 #include <fstream>
@@ -28,7 +29,11 @@ class LaunchTest : public WindowTest {
     ASSERT_TRUE(bin_.isValid());
     setenv("PATH", bin_.path().toLocal8Bit().constData(), 1);
     createForm();
-    form->show();
+    window()->show();
+  }
+
+  void showPage(const TTabSheet* page) {
+    widget<QTabWidget>(form->PageControl1)->setCurrentWidget(widget(page));
   }
 
   // A program on the test's PATH; it writes its arguments to `marker`.
@@ -65,14 +70,15 @@ void press(QWidget* target, Qt::MouseButton button, Qt::KeyboardModifiers keys =
 
 TEST_F(LaunchTest, LinksOpenTheirPagesOnAPressOfAnyButton) {
   const std::pair<QWidget*, std::string> links[] = {
-      {form->Label2, chronalt::app::kStateTimeUrl},
-      {form->Label28, chronalt::app::kTroubleshootingUrl},
-      {form->Label23, chronalt::app::kHomePageUrl},
-      {form->Image6, chronalt::app::kHomePageUrl},
+      {widget(form->Label2), chronalt::app::kStateTimeUrl},
+      {widget(form->Label28), chronalt::app::kTroubleshootingUrl},
+      {widget(form->Label23), chronalt::app::kHomePageUrl},
+      {widget(form->Image6), chronalt::app::kHomePageUrl},
   };
+  auto* pages = widget<QTabWidget>(form->PageControl1);
   for (const auto& [link, address] : links) {
-    form->PageControl1->setCurrentWidget(link->parentWidget() == form.get() ? form->TabSheet2
-                                                                            : link->parentWidget());
+    pages->setCurrentWidget(link->parentWidget() == window() ? widget(form->TabSheet2)
+                                                             : link->parentWidget());
     for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
       opened.clear();
       press(link, button, Qt::ShiftModifier | Qt::ControlModifier);
@@ -98,7 +104,7 @@ TEST_F(LaunchTest, TheTroubleshootingLinkLeadsToThePageOfTheServiceInUse) {
   std::ofstream(systemctl) << "#!/bin/sh\nprintf 'Id=%s\\nLoadState=loaded\\nActiveState=active"
                               "\\nUnitFileState=enabled\\n\\n' \"$ACTIVE_UNIT\"\n";
   chmod(systemctl.c_str(), 0755);
-  form->PageControl1->setCurrentWidget(form->TabSheet3);
+  showPage(form->TabSheet3);
   const std::pair<const char*, std::string> cases[] = {
       {"chrony.service", chronalt::app::kChronyTroubleshootingUrl},
       {"systemd-timesyncd.service", chronalt::app::kTroubleshootingUrl},
@@ -107,16 +113,15 @@ TEST_F(LaunchTest, TheTroubleshootingLinkLeadsToThePageOfTheServiceInUse) {
   for (const auto& [unit, address] : cases) {
     setenv("ACTIVE_UNIT", unit, 1);
     opened.clear();
-    press(form->Label28, Qt::LeftButton);
+    press(widget(form->Label28), Qt::LeftButton);
     ASSERT_EQ(opened.size(), 1u) << unit;
     EXPECT_EQ(opened[0], address) << unit;
   }
 }
 
 TEST_F(LaunchTest, TheTwoPressesOfADoubleClickOpenTwice) {
-  form->PageControl1->setCurrentWidget(form->TabSheet4);
-  for (QWidget* link :
-       {static_cast<QWidget*>(form->Label23), static_cast<QWidget*>(form->Image6)}) {
+  showPage(form->TabSheet4);
+  for (QWidget* link : {widget(form->Label23), widget(form->Image6)}) {
     opened.clear();
     // What a double click delivers: press, release, double click, release.
     const QPointF at(2, 2);
@@ -161,7 +166,7 @@ TEST_F(LaunchTest, ChangeStartsTheDesktopsOwnDateAndTimeSettings) {
   for (const Case& c : cases) {
     started.clear();
     setenv("XDG_CURRENT_DESKTOP", c.desktop, 1);
-    QTest::mouseClick(form->Button3, Qt::LeftButton);
+    QTest::mouseClick(widget(form->Button3), Qt::LeftButton);
     ASSERT_EQ(started.size(), 1u) << c.desktop;
     EXPECT_EQ(started[0], c.argv) << c.desktop;
   }
@@ -170,10 +175,10 @@ TEST_F(LaunchTest, ChangeStartsTheDesktopsOwnDateAndTimeSettings) {
 
 TEST_F(LaunchTest, ChangeWithNoSettingsProgramReportsNothing) {
   setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
-  QTest::mouseClick(form->Button3, Qt::LeftButton);
+  QTest::mouseClick(widget(form->Button3), Qt::LeftButton);
   EXPECT_TRUE(started.empty());
   EXPECT_TRUE(boxes.empty());
-  EXPECT_TRUE(form->isVisible());
+  EXPECT_TRUE(window()->isVisible());
 }
 
 TEST_F(LaunchTest, ChangeReallyStartsTheProgramDetached) {
@@ -182,7 +187,7 @@ TEST_F(LaunchTest, ChangeReallyStartsTheProgramDetached) {
   const std::string marker = out.path().toStdString() + "/started";
   installProgram("gnome-control-center", marker);
   setenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME", 1);
-  QTest::mouseClick(form->Button3, Qt::LeftButton);
+  QTest::mouseClick(widget(form->Button3), Qt::LeftButton);
   // The shell creates the file before it writes the line: wait for the line.
   for (int i = 0; i < 200 && QFileInfo(QString::fromStdString(marker)).size() == 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

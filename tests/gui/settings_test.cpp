@@ -1,6 +1,7 @@
 // The "Current Settings" page: what FillCurrentSettings writes, and where it
 // stops when the time zone cannot be read or a rule cannot be decoded.
 
+#include <QLineEdit>
 #include <cstring>
 
 #include "tests/gui/window_fixture.h"
@@ -134,10 +135,10 @@ TEST_F(SettingsPageTest, UndecodableRuleStopsTheMethodAndTheWindowStillOpens) {
     for (const char* name : c.written) EXPECT_NE(text(name), name);
     for (const char* name : c.untouched) EXPECT_EQ(text(name), name);
     // Steps before the failure all ran: the interval and the clocks are there.
-    EXPECT_EQ(form->edInterval->text(), "604800");
+    EXPECT_EQ(widget<QLineEdit>(form->edInterval)->text(), "604800");
     EXPECT_NE(text("lblLocal"), "lblLocal");
-    form->show();
-    EXPECT_TRUE(form->isVisible());
+    window()->show();
+    EXPECT_TRUE(window()->isVisible());
   }
 }
 

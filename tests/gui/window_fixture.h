@@ -1,7 +1,7 @@
 #pragma once
 // Shared set-up of the window tests: a private hive folder, a fixed time
 // zone, the message boxes recorded instead of shown, and helpers to build
-// the window and find its controls.
+// the window and reach its widgets.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,7 @@
 
 #include "app/Unit1.h"
 #include "platform/forms/messages.h"
+#include "platform/forms/qt/qtaccess.h"
 #include "tests/support/scoped_seam.h"
 
 namespace chronalt::test {
@@ -44,9 +45,17 @@ class WindowTest : public testing::Test {
     return *form;
   }
 
+  // The window's widget, and the widget below one of its controls.
+  QWidget* window() const { return forms::qt::widget(form.get()); }
+  template <typename T = QWidget>
+  static T* widget(const TControl* control) {
+    return forms::qt::widget<T>(control);
+  }
+
+  // A widget of the window by its design name.
   template <typename T = QWidget>
   T* control(const char* name) {
-    T* found = form->findChild<T*>(QString::fromLatin1(name));
+    T* found = window()->findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(found, nullptr) << name;
     return found;
   }

@@ -2,15 +2,18 @@
 // the page change.
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
+#include <set>
 
-#include "platform/forms/designfont.h"
-#include "platform/forms/screencursor.h"
+#include "app/Form1Controls.h"
+#include "platform/forms/qt/designfont.h"
 #include "tests/gui/private_localtime.h"
 #include "tests/gui/window_fixture.h"
 #include "tests/support/scoped_env.h"
@@ -19,12 +22,10 @@
 namespace chronalt::test {
 namespace {
 
-using forms::Edit;
-
 TEST_F(WindowTest, FormCreateLeavesTheFirstPageSecondsAndTheDefaultInterval) {
   createForm();
-  EXPECT_EQ(form->PageControl1->currentIndex(), 0);
-  EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet2);
+  EXPECT_EQ(widget<QTabWidget>(form->PageControl1)->currentIndex(), 0);
+  EXPECT_EQ(widget<QTabWidget>(form->PageControl1)->currentWidget(), widget(form->TabSheet2));
 
   auto* units = control<QComboBox>("cboInterval");
   ASSERT_EQ(units->count(), 4);
@@ -34,9 +35,8 @@ TEST_F(WindowTest, FormCreateLeavesTheFirstPageSecondsAndTheDefaultInterval) {
   EXPECT_EQ(units->itemText(3), "days");
   EXPECT_EQ(units->currentIndex(), 0);
 
-  auto* interval = control<Edit>("edInterval");
-  EXPECT_EQ(interval->text(), "604800");
-  EXPECT_EQ(interval->Tag, 604800);
+  EXPECT_EQ(control<QLineEdit>("edInterval")->text(), "604800");
+  EXPECT_EQ(form->edInterval->Tag, 604800);
   EXPECT_TRUE(boxes.empty());
 }
 
@@ -48,16 +48,17 @@ TEST_F(WindowTest, FormCreateShowsTheStoredInterval) {
     reg.WriteInteger(kPollIntervalValue, 900);
   }
   createForm();
-  EXPECT_EQ(form->edInterval->text(), "900");
+  EXPECT_EQ(widget<QLineEdit>(form->edInterval)->text(), "900");
   EXPECT_EQ(form->edInterval->Tag, 900);
 }
 
 TEST_F(WindowTest, ClockLabelsAreFilledBeforeTheFirstTick) {
   createForm();
   // The timer runs from creation but has not ticked yet.
-  EXPECT_TRUE(form->Timer1->isActive());
-  EXPECT_EQ(form->Timer1->interval(), 1000);
-  EXPECT_EQ(form->Timer1->timerType(), Qt::PreciseTimer);
+  QTimer* timer = forms::qt::timer(form->Timer1);
+  EXPECT_TRUE(timer->isActive());
+  EXPECT_EQ(timer->interval(), 1000);
+  EXPECT_EQ(timer->timerType(), Qt::PreciseTimer);
   EXPECT_NE(text("lblLocal"), "lblLocal");
   EXPECT_NE(text("lblSystemUtc"), "lblSystemUtc");
   EXPECT_FALSE(text("lblLocal").empty());
@@ -66,9 +67,9 @@ TEST_F(WindowTest, ClockLabelsAreFilledBeforeTheFirstTick) {
 
 TEST_F(WindowTest, TimerTickRewritesTheClockLabels) {
   createForm();
-  form->lblLocal->setText("stale");
-  form->lblSystemUtc->setText("stale");
-  QSignalSpy ticks(form->Timer1, &QTimer::timeout);
+  widget<QLabel>(form->lblLocal)->setText("stale");
+  widget<QLabel>(form->lblSystemUtc)->setText("stale");
+  QSignalSpy ticks(forms::qt::timer(form->Timer1), &QTimer::timeout);
   ASSERT_TRUE(ticks.wait(3000));
   EXPECT_NE(text("lblLocal"), "stale");
   EXPECT_NE(text("lblSystemUtc"), "stale");
@@ -109,7 +110,7 @@ TEST_F(WindowTest, LocalClockFollowsAReplacedZoneFileAtTheNextTick) {
   EXPECT_TRUE(showsTimeAtOffset(text("lblLocal"), 9 * 3600));
 
   ASSERT_TRUE(localTime->use("/usr/share/zoneinfo/America/Sao_Paulo"));
-  QSignalSpy ticks(form->Timer1, &QTimer::timeout);
+  QSignalSpy ticks(forms::qt::timer(form->Timer1), &QTimer::timeout);
   ASSERT_TRUE(ticks.wait(3000));
   EXPECT_TRUE(showsTimeAtOffset(text("lblLocal"), -3 * 3600));
   form.reset();
@@ -140,7 +141,7 @@ TEST_F(WindowTest, LocalClockShowsTheDateAloneAtExactlyMidnight) {
 
 TEST_F(WindowTest, DesignTextsAreKeptExactly) {
   createForm();
-  EXPECT_EQ(form->windowTitle(), "Chronalt v3.5");
+  EXPECT_EQ(window()->windowTitle(), "Chronalt v3.5");
   const std::pair<const char*, const char*> texts[] = {
       {"Label1", "Chronalt v3.5"},
       {"Label26", "Current Settings in Windows"},
@@ -192,10 +193,11 @@ TEST_F(WindowTest, DesignTextsAreKeptExactly) {
 
   const char* pages[] = {"Current Settings", "Synchronization Interval", "Repair Service", "About"};
   const char* sheets[] = {"TabSheet2", "TabSheet1", "TabSheet3", "TabSheet4"};
-  ASSERT_EQ(form->PageControl1->count(), 4);
+  auto* tabs = widget<QTabWidget>(form->PageControl1);
+  ASSERT_EQ(tabs->count(), 4);
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(form->PageControl1->tabText(i).toStdString(), pages[i]);
-    EXPECT_EQ(form->PageControl1->widget(i)->objectName().toStdString(), sheets[i]);
+    EXPECT_EQ(tabs->tabText(i).toStdString(), pages[i]);
+    EXPECT_EQ(tabs->widget(i)->objectName().toStdString(), sheets[i]);
   }
 }
 
@@ -212,8 +214,8 @@ TEST_F(WindowTest, ValueLabelsNotWrittenKeepTheirNamesAndMemosStartEmpty) {
 
 TEST_F(WindowTest, ControlsSitWhereTheDesignPutsThem) {
   createForm();
-  EXPECT_EQ(form->size(), QSize(436, 465));
-  EXPECT_EQ(form->minimumSize(), form->maximumSize());
+  EXPECT_EQ(window()->size(), QSize(436, 465));
+  EXPECT_EQ(window()->minimumSize(), window()->maximumSize());
   const std::pair<const char*, QRect> places[] = {
       {"Image1", {16, 16, 32, 32}},         {"PageControl1", {8, 56, 422, 401}},
       {"lblLocal", {261, 49, 136, 13}},     {"Label11", {12, 122, 200, 13}},
@@ -240,15 +242,15 @@ TEST_F(WindowTest, ControlsSitWhereTheDesignPutsThem) {
   EXPECT_EQ(control("Label23")->geometry().right(), 257 + 128 - 1);
   EXPECT_EQ(control("Label23")->y(), 295);
   // Each page's controls sit on their page.
-  EXPECT_EQ(control("Memo2")->parentWidget(), form->TabSheet3);
-  EXPECT_EQ(control("Label23")->parentWidget(), form->TabSheet4);
+  EXPECT_EQ(control("Memo2")->parentWidget(), widget(form->TabSheet3));
+  EXPECT_EQ(control("Label23")->parentWidget(), widget(form->TabSheet4));
 }
 
 TEST_F(WindowTest, FontsAlignmentAndLinkStyle) {
   createForm();
-  EXPECT_EQ(form->font().pixelSize(), 11);
+  EXPECT_EQ(window()->font().pixelSize(), 11);
   if (forms::tahomaAvailable()) {
-    EXPECT_EQ(QFontInfo(form->font()).family(), "Tahoma");
+    EXPECT_EQ(QFontInfo(window()->font()).family(), "Tahoma");
   }
   EXPECT_TRUE(control("Label1")->font().bold());
   EXPECT_FALSE(control("Label14")->font().bold());
@@ -267,7 +269,7 @@ TEST_F(WindowTest, FontsAlignmentAndLinkStyle) {
 
 TEST_F(WindowTest, WindowHasCloseButtonOnly) {
   createForm();
-  const Qt::WindowFlags flags = form->windowFlags();
+  const Qt::WindowFlags flags = window()->windowFlags();
   EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
   EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
   EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
@@ -283,29 +285,35 @@ QWidget* tabFrom(QWidget* start) {
 
 TEST_F(WindowTest, TabOrderFollowsTheDesignOnEachPage) {
   createForm();
-  form->show();
-  form->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-  QTabBar* tabs = form->PageControl1->tabBar();
+  window()->show();
+  window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+  auto* pages = widget<QTabWidget>(form->PageControl1);
+  QTabBar* tabs = pages->tabBar();
 
-  EXPECT_EQ(tabFrom(tabs), form->Button3);
-  EXPECT_EQ(tabFrom(form->Button3), tabs);
+  EXPECT_EQ(tabFrom(tabs), widget(form->Button3));
+  EXPECT_EQ(tabFrom(widget(form->Button3)), tabs);
 
-  form->PageControl1->setCurrentIndex(1);
-  QWidget* page2[] = {
-      tabs, form->Button2, form->cboInterval, form->edInterval, form->Memo1, form->btnApply, tabs};
+  pages->setCurrentIndex(1);
+  QWidget* page2[] = {tabs,
+                      widget(form->Button2),
+                      widget(form->cboInterval),
+                      widget(form->edInterval),
+                      widget(form->Memo1),
+                      widget(form->btnApply),
+                      tabs};
   for (size_t i = 0; i + 1 < std::size(page2); ++i) {
     EXPECT_EQ(tabFrom(page2[i]), page2[i + 1]) << i;
   }
 
-  form->PageControl1->setCurrentIndex(2);
+  pages->setCurrentIndex(2);
   QWidget* page3[] = {tabs,
-                      form->Memo2,
-                      form->btnStopService,
-                      form->btnUnregister,
-                      form->btnRegister,
-                      form->btnStartService,
-                      form->btnSync,
+                      widget(form->Memo2),
+                      widget(form->btnStopService),
+                      widget(form->btnUnregister),
+                      widget(form->btnRegister),
+                      widget(form->btnStartService),
+                      widget(form->btnSync),
                       tabs};
   for (size_t i = 0; i + 1 < std::size(page3); ++i) {
     EXPECT_EQ(tabFrom(page3[i]), page3[i + 1]) << i;
@@ -314,8 +322,9 @@ TEST_F(WindowTest, TabOrderFollowsTheDesignOnEachPage) {
 
 TEST_F(WindowTest, EnteringTheIntervalPageReloadsTheHeldValueOnly) {
   createForm();
-  form->edInterval->setText("12");
-  form->cboInterval->setCurrentIndex(1);
+  auto* pages = widget<QTabWidget>(form->PageControl1);
+  widget<QLineEdit>(form->edInterval)->setText("12");
+  widget<QComboBox>(form->cboInterval)->setCurrentIndex(1);
   {
     TRegistry reg;
     reg.RootKey = HKEY_LOCAL_MACHINE;
@@ -323,72 +332,97 @@ TEST_F(WindowTest, EnteringTheIntervalPageReloadsTheHeldValueOnly) {
     reg.WriteInteger(kPollIntervalValue, 3600);
   }
   // Another page first: nothing happens there.
-  form->PageControl1->setCurrentIndex(2);
+  pages->setCurrentIndex(2);
   EXPECT_EQ(form->edInterval->Tag, 604800);
-  form->PageControl1->setCurrentIndex(1);
+  pages->setCurrentIndex(1);
   EXPECT_EQ(form->edInterval->Tag, 3600);
-  EXPECT_EQ(form->edInterval->text(), "12");
-  EXPECT_EQ(form->cboInterval->currentIndex(), 1);
+  EXPECT_EQ(widget<QLineEdit>(form->edInterval)->text(), "12");
+  EXPECT_EQ(widget<QComboBox>(form->cboInterval)->currentIndex(), 1);
 }
 
 TEST_F(WindowTest, PageChangeByTheUserRunsTheHandler) {
   createForm();
-  form->show();
+  window()->show();
   {
     TRegistry reg;
     reg.RootKey = HKEY_LOCAL_MACHINE;
     ASSERT_TRUE(reg.OpenKey(kPollIntervalKey, true));
     reg.WriteInteger(kPollIntervalValue, 120);
   }
-  QTabBar* tabs = form->PageControl1->tabBar();
+  auto* pages = widget<QTabWidget>(form->PageControl1);
+  QTabBar* tabs = pages->tabBar();
   QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
-  EXPECT_EQ(form->PageControl1->currentIndex(), 1);
+  EXPECT_EQ(pages->currentIndex(), 1);
   EXPECT_EQ(form->edInterval->Tag, 120);
 }
 
 TEST_F(WindowTest, EscapeDoesNotCloseTheWindow) {
   createForm();
-  form->show();
-  QTest::keyClick(form.get(), Qt::Key_Escape);
-  EXPECT_TRUE(form->isVisible());
+  window()->show();
+  QTest::keyClick(window(), Qt::Key_Escape);
+  EXPECT_TRUE(window()->isVisible());
 }
 
 TEST_F(WindowTest, KeyboardPageSwitchFocusesTheFirstControlOfTheNewPage) {
   createForm();
-  form->show();
-  form->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-  form->PageControl1->setCurrentIndex(1);
-  form->edInterval->setFocus(Qt::MouseFocusReason);
-  QTest::keyClick(form->edInterval, Qt::Key_Tab, Qt::ControlModifier);
-  EXPECT_EQ(form->PageControl1->currentIndex(), 2);
-  EXPECT_EQ(QApplication::focusWidget(), form->Memo2);
-  QTest::keyClick(form->Memo2, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
-  EXPECT_EQ(form->PageControl1->currentIndex(), 1);
-  EXPECT_EQ(QApplication::focusWidget(), form->Button2) << "not the box focused before";
+  window()->show();
+  window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+  auto* pages = widget<QTabWidget>(form->PageControl1);
+  pages->setCurrentIndex(1);
+  widget(form->edInterval)->setFocus(Qt::MouseFocusReason);
+  QTest::keyClick(widget(form->edInterval), Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(pages->currentIndex(), 2);
+  EXPECT_EQ(QApplication::focusWidget(), widget(form->Memo2));
+  QTest::keyClick(widget(form->Memo2), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(pages->currentIndex(), 1);
+  EXPECT_EQ(QApplication::focusWidget(), widget(form->Button2)) << "not the box focused before";
 }
 
 TEST_F(WindowTest, WindowOpensCentredOnTheScreen) {
   createForm();
-  form->show();
-  const QRect screen = form->screen()->availableGeometry();
-  const QPoint offset = form->frameGeometry().center() - screen.center();
+  window()->show();
+  const QRect screen = window()->screen()->availableGeometry();
+  const QPoint offset = window()->frameGeometry().center() - screen.center();
   EXPECT_LE(std::abs(offset.x()), 1);
   EXPECT_LE(std::abs(offset.y()), 1);
 }
 
+// The IDs the tests of both builds share name every control of the window,
+// and each control carries its own.
+TEST_F(WindowTest, EveryListedControlIdNamesAControlOfTheWindow) {
+  createForm();
+  std::set<uint16_t> ids;
+  for (const app::Form1Control& listed : app::kForm1Controls) {
+    const std::string name(listed.name);
+    EXPECT_TRUE(ids.insert(listed.id).second) << name << " shares its ID";
+    TComponent* component = form->FindComponent(name);
+    ASSERT_NE(component, nullptr) << name;
+    if (auto* control = dynamic_cast<TControl*>(component)) {
+      EXPECT_EQ(control->ControlId(), listed.id) << name;
+      EXPECT_EQ(widget(control)->objectName().toStdString(), name);
+    }
+  }
+  // Every control of the window is listed.
+  for (int i = 0; i < form->ComponentCount(); ++i) {
+    if (auto* control = dynamic_cast<TControl*>(form->Components(i))) {
+      EXPECT_NE(control->ControlId(), 0) << control->Name();
+    }
+  }
+}
+
 TEST(ScreenCursor, OneCursorOverridesEveryControlUntilDefault) {
-  EXPECT_EQ(forms::screenCursor(), forms::crDefault);
+  EXPECT_EQ(Screen->Cursor(), crDefault);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-  forms::setScreenCursor(forms::crHourGlass);
+  Screen->SetCursor(crHourGlass);
   ASSERT_NE(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-  forms::setScreenCursor(forms::crArrow);
+  Screen->SetCursor(crArrow);
   EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::ArrowCursor);
-  forms::setScreenCursor(forms::crHourGlass);
-  forms::setScreenCursor(forms::crDefault);
+  Screen->SetCursor(crHourGlass);
+  Screen->SetCursor(crDefault);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-  EXPECT_EQ(forms::screenCursor(), forms::crDefault);
+  EXPECT_EQ(Screen->Cursor(), crDefault);
 }
 
 }  // namespace

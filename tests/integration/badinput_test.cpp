@@ -10,6 +10,11 @@
 #include <signal.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -49,6 +54,8 @@ class BadInputTest : public WindowTest {
  public:
   using WindowTest::boxes;
   using WindowTest::form;
+  using WindowTest::widget;
+  using WindowTest::window;
 
   void SetUp() override {
     WindowTest::SetUp();
@@ -68,19 +75,24 @@ class BadInputTest : public WindowTest {
 
   void openWindow() {
     createForm();
-    form->show();
+    window()->show();
     QApplication::processEvents();
   }
+
+  void showPage(const TTabSheet* page) const {
+    widget<QTabWidget>(form->PageControl1)->setCurrentWidget(widget(page));
+  }
+  QString memo2() const { return widget<QPlainTextEdit>(form->Memo2)->toPlainText(); }
 
   // The event loop serves a timer, and a change to the interval page reads
   // the stored interval again.
   void expectAlive(int32_t interval) {
     bool served = false;
-    QTimer::singleShot(0, form.get(), [&] { served = true; });
+    QTimer::singleShot(0, window(), [&] { served = true; });
     EXPECT_TRUE(QTest::qWaitFor([&] { return served; }, 2000));
-    EXPECT_TRUE(form->isVisible());
-    form->PageControl1->setCurrentWidget(form->TabSheet3);
-    form->PageControl1->setCurrentWidget(form->TabSheet1);
+    EXPECT_TRUE(window()->isVisible());
+    showPage(form->TabSheet3);
+    showPage(form->TabSheet1);
     EXPECT_EQ(form->edInterval->Tag, interval);
   }
 
@@ -113,7 +125,8 @@ const BadInputCase kCases[] = {
      },
      [](BadInputTest& t) {
        // Nothing readable: the editor shows the default.
-       EXPECT_EQ(t.form->edInterval->text().toStdString(), std::to_string(kDefaultPollInterval));
+       EXPECT_EQ(t.widget<QLineEdit>(t.form->edInterval)->text().toStdString(),
+                 std::to_string(kDefaultPollInterval));
      },
      kDefaultPollInterval},
     {"TruncatedZoneFile",
@@ -126,8 +139,8 @@ const BadInputCase kCases[] = {
        BadInputTest::useZone(":" + zone);
      },
      [](BadInputTest& t) {
-       EXPECT_FALSE(t.form->lblLocal->text().isEmpty());
-       EXPECT_FALSE(t.form->lblUtcBias->text().isEmpty());
+       EXPECT_FALSE(t.widget<QLabel>(t.form->lblLocal)->text().isEmpty());
+       EXPECT_FALSE(t.widget<QLabel>(t.form->lblUtcBias)->text().isEmpty());
      }},
     {"ConsoleWritesInvalidUtf8AndNuls",
      [](BadInputTest& t) {
@@ -137,9 +150,9 @@ const BadInputCase kCases[] = {
        t.writeHelper("cat '" + t.path("noise") + "'\n");
      },
      [](BadInputTest& t) {
-       t.form->PageControl1->setCurrentWidget(t.form->TabSheet3);
-       t.form->btnRegister->click();
-       const QString shown = t.form->Memo2->toPlainText();
+       t.showPage(t.form->TabSheet3);
+       t.widget<QPushButton>(t.form->btnRegister)->click();
+       const QString shown = t.memo2();
        EXPECT_GT(shown.count(QLatin1Char('\n')), 100);
        EXPECT_FALSE(shown.contains(QChar(u'\0')));
        EXPECT_TRUE(shown.contains(QChar::ReplacementCharacter));
@@ -150,19 +163,18 @@ const BadInputCase kCases[] = {
     {"CommandThatNeverEnds",
      [](BadInputTest& t) { t.writeHelper("echo $$\nread never\necho read-returned\n"); },
      [](BadInputTest& t) {
-       t.form->PageControl1->setCurrentWidget(t.form->TabSheet3);
+       t.showPage(t.form->TabSheet3);
        bool aliveDuringTheRun = false;
-       QTimer::singleShot(0, t.form.get(), [&] {
-         ASSERT_TRUE(
-             QTest::qWaitFor([&] { return !t.form->Memo2->toPlainText().isEmpty(); }, 5000));
+       QTimer::singleShot(0, t.window(), [&] {
+         ASSERT_TRUE(QTest::qWaitFor([&] { return !t.memo2().isEmpty(); }, 5000));
          t.expectAlive(kStored);
          aliveDuringTheRun = true;
          // Only ended from outside the program.
-         ::kill(t.form->Memo2->toPlainText().trimmed().toInt(), SIGTERM);
+         ::kill(t.memo2().trimmed().toInt(), SIGTERM);
        });
-       t.form->btnStartService->click();
+       t.widget<QPushButton>(t.form->btnStartService)->click();
        EXPECT_TRUE(aliveDuringTheRun);
-       EXPECT_FALSE(t.form->Memo2->toPlainText().contains(QStringLiteral("read-returned")));
+       EXPECT_FALSE(t.memo2().contains(QStringLiteral("read-returned")));
      }},
     {"DatagramFloodFromTheServersAddressDuringTheWait", [](BadInputTest&) {},
      [](BadInputTest& t) {
@@ -183,9 +195,10 @@ const BadInputCase kCases[] = {
        t.form->NetClock1->SetTimePort(server.port());
        t.form->NetClock1->Config(u"TimeoutInMilliseconds=true");
        t.form->NetClock1->SetTimeout(3000);
-       t.form->PageControl1->setCurrentWidget(t.form->TabSheet1);
-       QTest::mouseClick(t.form->Button2, Qt::LeftButton);
-       const std::string outcome = t.form->Memo1->toPlainText().toStdString();
+       t.showPage(t.form->TabSheet1);
+       QTest::mouseClick(t.widget(t.form->Button2), Qt::LeftButton);
+       const std::string outcome =
+           t.widget<QPlainTextEdit>(t.form->Memo1)->toPlainText().toStdString();
        EXPECT_TRUE(outcome.rfind(kSuccess, 0) == 0 || outcome == kFailure) << outcome;
        EXPECT_TRUE(t.form->NetClock1->Idle());
      }},

@@ -70,7 +70,7 @@ class ElevationTest : public WindowTest {
     setenv("CHRONALT_FAKE_CLOCK_RECORD", (work / "clock").c_str(), 1);
     setenv("FAKE_DIR", work.c_str(), 1);
     createForm();
-    form->show();
+    window()->show();
   }
 
   void TearDown() override {
@@ -121,8 +121,8 @@ class ElevationTest : public WindowTest {
   }
 
   std::string stopServiceMemo() {
-    QTest::mouseClick(form->btnStopService, Qt::LeftButton);
-    return form->Memo2->toPlainText().toStdString();
+    QTest::mouseClick(widget(form->btnStopService), Qt::LeftButton);
+    return widget<QPlainTextEdit>(form->Memo2)->toPlainText().toStdString();
   }
 
   TempFolder folder_{"elevation"};

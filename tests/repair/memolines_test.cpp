@@ -1,7 +1,7 @@
 // A memo's lines as the console command's line list: the delivery rules over
 // a real QPlainTextEdit, what the memo shows, and a long output.
 
-#include "platform/forms/memolines.h"
+#include "platform/forms/qt/memolines.h"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,10 @@
 #include <QDir>
 #include <QFile>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPoint>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -25,7 +27,6 @@
 
 #include "app/RepairSteps.h"
 #include "platform/consolecommand/consoleoutput.h"
-#include "platform/forms/screencursor.h"
 #include "platform/win/commandline.h"
 #include "platform/win/sound.h"
 #include "tests/gui/repair_fixture.h"
@@ -39,9 +40,6 @@ namespace {
 using app::kRepairSteps;
 using app::repairCommandLine;
 using app::RepairStep;
-using forms::crDefault;
-using forms::crHourGlass;
-using forms::screenCursor;
 
 constexpr char kExclamation[] = "Windows Exclamation.wav";
 constexpr char kXpExclamation[] = "Windows XP Exclamation.wav";
@@ -56,8 +54,8 @@ class RepairTest : public WindowTest {
     setenv("CHRONALT_WINDOWS_DIR", windowsDir_.c_str(), 1);
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(helperDir_)));
     createForm();
-    form->show();
-    form->PageControl1->setCurrentWidget(form->TabSheet3);
+    window()->show();
+    widget<QTabWidget>(form->PageControl1)->setCurrentWidget(widget(form->TabSheet3));
     QApplication::processEvents();
   }
 
@@ -79,16 +77,17 @@ class RepairTest : public WindowTest {
   std::string media(const char* name) const { return windowsDir_ + "/Media/" + name; }
 
   QPushButton* button(const char* name) { return control<QPushButton>(name); }
-  QString memo() const { return form->Memo2->toPlainText(); }
+  QPlainTextEdit* memo2() const { return widget<QPlainTextEdit>(form->Memo2); }
+  QString memo() const { return memo2()->toPlainText(); }
   bool waitForMemo(const QString& text) {
     return QTest::qWaitFor([&] { return memo() == text; }, 5000);
   }
 
   // Runs the action inside the wait of the run that the click starts.
-  void duringRun(std::function<void()> action) { QTimer::singleShot(0, form.get(), action); }
+  void duringRun(std::function<void()> action) { QTimer::singleShot(0, window(), action); }
 
   void expectIdleCursor() {
-    EXPECT_EQ(screenCursor(), crDefault);
+    EXPECT_EQ(Screen->Cursor(), crDefault);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   }
 
@@ -110,7 +109,7 @@ TEST_F(RepairTest, EachStepEmptiesTheMemoAndRunsItsCommandLine) {
   writeHelper("echo \"verb $1\"\necho \"$# argument\"\necho 'on stderr' >&2\nexit 5\n");
   for (const app::RepairStepRow& row : kRepairSteps) {
     SCOPED_TRACE(row.button);
-    form->Memo2->setPlainText(QStringLiteral("left from before"));
+    memo2()->setPlainText(QStringLiteral("left from before"));
     button(row.button)->click();
     const std::string_view verb = shared::verbWord(row.verb);
     EXPECT_EQ(memo(), QStringLiteral("verb %1\n1 argument\non stderr\n")
@@ -129,13 +128,13 @@ TEST_F(RepairTest, OutputGrowsInPlaceWhileTheCommandRuns) {
   duringRun([&] {
     ASSERT_TRUE(waitForMemo("abc\n"));
     seen.push_back(memo());
-    hourglass = screenCursor() == crHourGlass;
+    hourglass = Screen->Cursor() == crHourGlass;
     release("go1");
     ASSERT_TRUE(waitForMemo("abcdef\n"));
     seen.push_back(memo());
     release("go2");
   });
-  form->btnRegister->click();
+  button("btnRegister")->click();
   EXPECT_EQ(seen, (std::vector<QString>{"abc\n", "abcdef\n"}));
   EXPECT_TRUE(hourglass);
   // A last line without a line end stays.
@@ -148,21 +147,21 @@ TEST_F(RepairTest, OutputGrowsInPlaceWhileTheCommandRuns) {
 // with the mark, the next line whole, and no copy stays in an undo history.
 TEST_F(RepairTest, LongLineShownUpToTheCapAndNoUndoHistoryKept) {
   writeHelper("head -c 1000000 /dev/zero | tr '\\0' y\necho\necho next\n");
-  form->btnRegister->click();
+  button("btnRegister")->click();
   const QString cut = QString(static_cast<qsizetype>(console::kMaxLineBytes), QLatin1Char('y')) +
                       QString::fromUtf8(console::kCutMark);
   EXPECT_EQ(memo(), cut + "\nnext\n");
-  EXPECT_EQ(form->Memo2->document()->availableUndoSteps(), 0);
-  EXPECT_FALSE(form->Memo2->document()->isUndoRedoEnabled());
-  EXPECT_FALSE(form->Memo1->document()->isUndoRedoEnabled());
+  EXPECT_EQ(memo2()->document()->availableUndoSteps(), 0);
+  EXPECT_FALSE(memo2()->document()->isUndoRedoEnabled());
+  EXPECT_FALSE(widget<QPlainTextEdit>(form->Memo1)->document()->isUndoRedoEnabled());
   EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(RepairTest, CommandThatWritesNothingStillEndsTheRun) {
   writeHelper("exit 0\n");
-  form->Memo2->setPlainText(QStringLiteral("left from before"));
+  memo2()->setPlainText(QStringLiteral("left from before"));
   QCursor::setPos(50, 60);
-  form->btnStopService->click();
+  button("btnStopService")->click();
   EXPECT_TRUE(memo().isEmpty());
   EXPECT_EQ(QCursor::pos(), QPoint(49, 59));
   EXPECT_EQ(sounds, std::vector<std::string>{media(kXpExclamation)});
@@ -184,9 +183,9 @@ TEST_F(RepairTest, CommandThatCannotBeStarted) {
     c.prepare();
     boxes.clear();
     sounds.clear();
-    form->Memo2->setPlainText(QStringLiteral("left from before"));
+    memo2()->setPlainText(QStringLiteral("left from before"));
     QCursor::setPos(10, 20);
-    form->btnStartService->click();
+    button("btnStartService")->click();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].kind, forms::MessageBoxRequest::Kind::Error);
     EXPECT_EQ(boxes[0].text, repairCommandLine(RepairStep::StartService) + " doesn't exist.");
@@ -212,12 +211,12 @@ TEST_F(RepairTest, SecondStepPressedWhileTheFirstRuns) {
   bool defaultAfterSecond = false;
   duringRun([&] {
     ASSERT_TRUE(waitForMemo("first-a\n"));
-    form->btnSync->click();
+    button("btnSync")->click();
     afterSecond = memo();
-    defaultAfterSecond = screenCursor() == crDefault;
+    defaultAfterSecond = Screen->Cursor() == crDefault;
     release("go");
   });
-  form->btnStopService->click();
+  button("btnStopService")->click();
   EXPECT_EQ(afterSecond, "second\n");
   EXPECT_TRUE(defaultAfterSecond);  // although the first was still running
   EXPECT_EQ(memo(), "second\nfirst-b\n");
@@ -229,8 +228,8 @@ TEST_F(RepairTest, SecondStepPressedWhileTheFirstRuns) {
 TEST_F(RepairTest, SameStepTwiceShowsOnlyTheSecondRun) {
   const std::string counter = path("runs");
   writeHelper("echo x >> '" + counter + "'\necho \"run $(wc -l < '" + counter + "')\"\n");
-  form->btnUnregister->click();
-  form->btnUnregister->click();
+  button("btnUnregister")->click();
+  button("btnUnregister")->click();
   EXPECT_EQ(memo(), "run 2\n");
 }
 
@@ -252,7 +251,7 @@ TEST_F(RepairTest, SoundComesFromTheWindowsMediaFolder) {
     QDir().mkpath(QString::fromStdString(media("")));
     for (const char* file : c.files) putMedia(file);
     sounds.clear();
-    form->btnSync->click();
+    button("btnSync")->click();
     EXPECT_EQ(sounds, std::vector<std::string>{media(c.played)});
   }
 }
@@ -339,10 +338,10 @@ TEST_F(RepairTest, PictureOfThePageAfterAStep) {
       "echo 'Writing /etc/systemd/timesyncd.conf.d/chronalt.conf: PollIntervalMinSec=604800'\n"
       "echo '> systemctl --no-ask-password start systemd-timesyncd.service'\n"
       "printf 'Done.'\n");
-  form->btnStartService->click();
+  button("btnStartService")->click();
   QApplication::processEvents();
   const QString file = QStringLiteral(REPAIR_PICTURE_DIR "/repair-page.png");
-  ASSERT_TRUE(form->grab().save(file)) << file.toStdString();
+  ASSERT_TRUE(window()->grab().save(file)) << file.toStdString();
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <filesystem>
@@ -69,8 +71,8 @@ class SoakTest : public WindowTest {
     ASSERT_TRUE(work_.isValid());
     helper_.write("echo \"step $1\"\necho 'on stderr' >&2\nprintf done\n");
     createForm();
-    form->show();
-    form->PageControl1->setCurrentWidget(form->TabSheet3);
+    window()->show();
+    widget<QTabWidget>(form->PageControl1)->setCurrentWidget(widget(form->TabSheet3));
     QApplication::processEvents();
   }
 
@@ -79,7 +81,7 @@ class SoakTest : public WindowTest {
     const app::RepairStepRow& row =
         app::kRepairSteps[static_cast<size_t>(i) % std::size(app::kRepairSteps)];
     control<QPushButton>(row.button)->click();
-    ASSERT_EQ(form->Memo2->toPlainText().toStdString(),
+    ASSERT_EQ(widget<QPlainTextEdit>(form->Memo2)->toPlainText().toStdString(),
               "step " + std::string(shared::verbWord(row.verb)) + "\non stderr\ndone\n")
         << "step " << i;
   }

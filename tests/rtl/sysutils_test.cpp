@@ -191,6 +191,41 @@ TEST(IntToStr, WritesDecimal) {
   EXPECT_EQ(IntToStr(INT64_MIN), "-9223372036854775808");
 }
 
+TEST(UTF8, RoundTripsEveryKindOfCharacter) {
+  const std::u16string texts[] = {
+      u"",
+      u"plain ASCII",
+      u"\u00e9t\u00e9",                    // two bytes each
+      u"\u20ac \ufffd \uffff",             // three bytes
+      u"\U0001F552 and \U0010FFFF",        // four bytes: surrogate pairs
+      std::u16string(u"nul\0inside", 11),  // NUL is a character like any other
+  };
+  for (const std::u16string& text : texts) EXPECT_EQ(UTF8Decode(UTF8Encode(text)), text);
+  EXPECT_EQ(UTF8Encode(u"\u00e9\U0001F552"), "\xC3\xA9\xF0\x9F\x95\x92");
+}
+
+TEST(UTF8, WhatIsNotUtf8BecomesTheReplacementCharacter) {
+  const std::pair<std::string, std::u16string> cases[] = {
+      {"\x80", u"\ufffd"},                      // a continuation byte alone
+      {"a\xC3", u"a\ufffd"},                    // cut short at the end
+      {"\xC3(", u"\ufffd("},                    // cut short by an ASCII byte, which stays
+      {"\xC0\xAF", u"\ufffd\ufffd"},            // overlong: neither byte can start a character
+      {"\xE0\x80\xAF", u"\ufffd\ufffd\ufffd"},  // overlong three-byte form
+      {"\xED\xA0\x80", u"\ufffd\ufffd\ufffd"},  // an encoded surrogate
+      {"\xF4\x90\x80\x80", u"\ufffd\ufffd\ufffd\ufffd"},  // beyond U+10FFFF
+      {"\xF0\x9F\x95", u"\ufffd"},                        // the longest valid prefix, once
+      {"\xFF\xFE", u"\ufffd\ufffd"},
+  };
+  for (const auto& [bytes, decoded] : cases) EXPECT_EQ(UTF8Decode(bytes), decoded);
+}
+
+TEST(UTF8, LoneSurrogatesBecomeTheReplacementCharacter) {
+  EXPECT_EQ(UTF8Encode(std::u16string(1, char16_t{0xD83D})), "\xEF\xBF\xBD");
+  EXPECT_EQ(UTF8Encode(std::u16string{char16_t{0xDC00}, u'x'}), "\xEF\xBF\xBDx");
+  EXPECT_EQ(UTF8Encode(std::u16string{char16_t{0xD83D}, char16_t{0xD83D}, char16_t{0xDD52}}),
+            "\xEF\xBF\xBD\xF0\x9F\x95\x92");
+}
+
 TEST(Format, PadsToTwoDigitsWithTheSignOutside) {
   EXPECT_EQ(Format("%.2d", 5), "05");
   EXPECT_EQ(Format("%.2d", -5), "-05");

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/forms/forms.h"
 #include "tests/support/no_clock_rights.h"
 
 int main(int argc, char** argv) {
@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   }
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   std::setlocale(LC_ALL, "");
-  QApplication app(argc, argv);
+  TApplication program(argc, argv);
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -27,14 +27,15 @@ const auto* const kNoEngine = ::testing::AddGlobalTestEnvironment(new NoEngine);
 
 TEST_F(WindowTest, WithoutTheEngineTheWindowOpensAndSyncNowFails) {
   createForm();
-  form->show();
+  window()->show();
   EXPECT_EQ(form->NetClock1, nullptr);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "-1: NetClock: Error creating component.");
 
-  form->Memo1->setPlainText(QStringLiteral("earlier"));
-  QTest::mouseClick(form->Button2, Qt::LeftButton);
-  EXPECT_EQ(form->Memo1->toPlainText().toStdString(),
+  auto* memo1 = widget<QPlainTextEdit>(form->Memo1);
+  memo1->setPlainText(QStringLiteral("earlier"));
+  QTest::mouseClick(widget(form->Button2), Qt::LeftButton);
+  EXPECT_EQ(memo1->toPlainText().toStdString(),
             "There was an error that prevented a successful connection to the time server");
   EXPECT_EQ(boxes.size(), 1u);
 }

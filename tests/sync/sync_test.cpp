@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QPlainTextEdit>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
@@ -44,9 +45,9 @@ class SyncNowTest : public WindowTest {
     WindowTest::SetUp();
     ASSERT_TRUE(fakeClockActive());
     createForm();
-    form->show();
+    window()->show();
     ASSERT_NE(form->NetClock1, nullptr);
-    form->Memo1->setPlainText(QStringLiteral("earlier\noutcome\nlines"));
+    memo1()->setPlainText(QStringLiteral("earlier\noutcome\nlines"));
   }
 
   // The component keeps everything but the server between clicks: the test
@@ -57,11 +58,12 @@ class SyncNowTest : public WindowTest {
     form->NetClock1->SetTimeout(timeoutMs);
   }
 
-  std::string memo() const { return form->Memo1->toPlainText().toStdString(); }
+  QPlainTextEdit* memo1() const { return widget<QPlainTextEdit>(form->Memo1); }
+  std::string memo() const { return memo1()->toPlainText().toStdString(); }
 
   // Runs the action from inside the synchronisation's wait, after `ms`.
   void duringTheWait(int ms, std::function<void()> action) {
-    QTimer::singleShot(ms, form.get(), [this, action] {
+    QTimer::singleShot(ms, window(), [this, action] {
       EXPECT_FALSE(form->NetClock1->Idle()) << "the synchronisation is not waiting";
       action();
     });
@@ -76,9 +78,9 @@ TEST_F(SyncNowTest, SuccessWritesTheTwoLinesWithTheLocalShortDateAndLongTime) {
   FakeTimeServer server(timeReply(k2030));
   aimAt(server.port(), 5'000);
   form->NetClock1->SetTimeServer(u"stored.example.invalid");
-  QTest::mouseClick(form->Button2, Qt::LeftButton);
+  QTest::mouseClick(widget(form->Button2), Qt::LeftButton);
   EXPECT_EQ(memo(), std::string(kSuccess) + "\n01/02/2024 at 03:04:05 PM");
-  EXPECT_EQ(form->Memo1->document()->blockCount(), 2);
+  EXPECT_EQ(memo1()->document()->blockCount(), 2);
   // The server is the default one, whatever the component held before.
   EXPECT_EQ(form->NetClock1->TimeServer(), u"127.0.0.1");
   EXPECT_EQ(server.requests().size(), 1u);
@@ -87,9 +89,9 @@ TEST_F(SyncNowTest, SuccessWritesTheTwoLinesWithTheLocalShortDateAndLongTime) {
   EXPECT_EQ(set->tv_sec, k2030Unix);
   EXPECT_TRUE(boxes.empty());
 
-  form->PageControl1->setCurrentWidget(form->TabSheet1);
+  widget<QTabWidget>(form->PageControl1)->setCurrentWidget(widget(form->TabSheet1));
   QApplication::processEvents();
-  EXPECT_TRUE(form->grab().save(QStringLiteral(SYNC_PAGE_PNG)));
+  EXPECT_TRUE(window()->grab().save(QStringLiteral(SYNC_PAGE_PNG)));
 }
 
 TEST_F(SyncNowTest, EveryFailureWritesTheOneLine) {
@@ -117,9 +119,9 @@ TEST_F(SyncNowTest, EveryFailureWritesTheOneLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    form->Memo1->setPlainText(QStringLiteral("earlier\noutcome"));
+    memo1()->setPlainText(QStringLiteral("earlier\noutcome"));
     c.arrange();
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTest::mouseClick(widget(form->Button2), Qt::LeftButton);
     EXPECT_EQ(memo(), kFailure);
     EXPECT_TRUE(form->NetClock1->Idle());
   }
@@ -132,11 +134,11 @@ TEST_F(SyncNowTest, TheReasonForTheFailureLineGoesToTheLog) {
   aimAt(threeBytes.port(), 5'000);
   {
     LogCapture byDefault("");
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTest::mouseClick(widget(form->Button2), Qt::LeftButton);
     EXPECT_TRUE(byDefault.texts("chronalt.sync").empty());
   }
   LogCapture log("chronalt.sync.info=true");
-  QTest::mouseClick(form->Button2, Qt::LeftButton);
+  QTest::mouseClick(widget(form->Button2), Qt::LeftButton);
   EXPECT_EQ(memo(), kFailure);
   EXPECT_EQ(log.texts("chronalt.sync"),
             std::vector<std::string>{
@@ -150,7 +152,7 @@ TEST_F(SyncNowTest, AServerTimeBeforeTheBuildWritesTheFailureLineAndLeavesTheClo
   FakeTimeServer forged(timeReply(2'208'988'800u));  // 1 January 1970 00:00:00
   aimAt(forged.port(), 5'000);
   LogCapture log("chronalt.sync.info=true");
-  QTest::mouseClick(form->Button2, Qt::LeftButton);
+  QTest::mouseClick(widget(form->Button2), Qt::LeftButton);
   EXPECT_EQ(memo(), kFailure);
   EXPECT_EQ(log.texts("chronalt.sync"),
             std::vector<std::string>{"Sync Now failed: 306: The server's time lies before this "
@@ -164,10 +166,10 @@ TEST_F(SyncNowTest, SecondClickDuringTheWaitIsRefusedAndTheFirstGoesOn) {
   aimAt(slow.port(), 5'000);
   std::string memoDuringTheWait;
   duringTheWait(100, [&] {
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTest::mouseClick(widget(form->Button2), Qt::LeftButton);
     memoDuringTheWait = memo();
   });
-  QTest::mouseClick(form->Button2, Qt::LeftButton);
+  QTest::mouseClick(widget(form->Button2), Qt::LeftButton);
 
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].kind, forms::MessageBoxRequest::Kind::Error);
@@ -190,8 +192,8 @@ TEST_F(SyncNowTest, ReplyArrivingWhileTheErrorBoxIsOpenIsNotLost) {
                         });
   FakeTimeServer slow(timeReply(k2030), std::chrono::milliseconds(250));
   aimAt(slow.port(), 5'000);
-  duringTheWait(50, [&] { QTest::mouseClick(form->Button2, Qt::LeftButton); });
-  QTest::mouseClick(form->Button2, Qt::LeftButton);
+  duringTheWait(50, [&] { QTest::mouseClick(widget(form->Button2), Qt::LeftButton); });
+  QTest::mouseClick(widget(form->Button2), Qt::LeftButton);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "114: Cannot change TimeServer when the control is Active.");
   EXPECT_EQ(memo(), std::string(kSuccess) + "\n01/02/2024 at 03:04:05 PM");
@@ -208,30 +210,30 @@ TEST_F(SyncNowTest, ClockTicksAndPagesChangeDuringTheWait) {
   FakeTimeServer slow(timeReply(k2030), std::chrono::milliseconds(1'600));
   aimAt(slow.port(), 5'000);
   int ticksDuringTheWait = 0;
-  QObject::connect(form->Timer1, &QTimer::timeout, form.get(), [&] {
+  QObject::connect(forms::qt::timer(form->Timer1), &QTimer::timeout, window(), [&] {
     if (!form->NetClock1->Idle()) ++ticksDuringTheWait;
   });
-  const QString clockBefore = form->lblLocal->text();
+  const QString clockBefore = widget<QLabel>(form->lblLocal)->text();
   QString clockDuringTheWait;
   int pageDuringTheWait = -1;
   int32_t tagDuringTheWait = 0;
   duringTheWait(200, [&] {
-    QTabBar* tabs = form->PageControl1->tabBar();
+    QTabBar* tabs = widget<QTabWidget>(form->PageControl1)->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
   });
   duringTheWait(1'400, [&] {
-    pageDuringTheWait = form->PageControl1->currentIndex();
+    pageDuringTheWait = widget<QTabWidget>(form->PageControl1)->currentIndex();
     tagDuringTheWait = form->edInterval->Tag;
-    clockDuringTheWait = form->lblLocal->text();
+    clockDuringTheWait = widget<QLabel>(form->lblLocal)->text();
   });
-  QTest::mouseClick(form->Button2, Qt::LeftButton);
+  QTest::mouseClick(widget(form->Button2), Qt::LeftButton);
 
   EXPECT_GE(ticksDuringTheWait, 1);
   EXPECT_NE(clockDuringTheWait, clockBefore);
   EXPECT_EQ(pageDuringTheWait, 1);
   EXPECT_EQ(tagDuringTheWait, 120);
-  EXPECT_EQ(form->Memo1->document()->blockCount(), 2);
-  EXPECT_EQ(form->Memo1->document()->firstBlock().text().toStdString(), kSuccess);
+  EXPECT_EQ(memo1()->document()->blockCount(), 2);
+  EXPECT_EQ(memo1()->document()->firstBlock().text().toStdString(), kSuccess);
 }
 
 // As the program runs: the click and what ends the wait come through the
@@ -240,25 +242,25 @@ void SyncNowTest::endTheProgramDuringTheWait(std::function<void()> end) {
   FakeTimeServer silent;
   aimAt(silent.port(), 10'000);
   bool ended = false;
-  QTimer::singleShot(0, form.get(), [&] {
+  QTimer::singleShot(0, window(), [&] {
     duringTheWait(200, [&] {
       ended = true;
       end();
     });
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTest::mouseClick(widget(form->Button2), Qt::LeftButton);
     EXPECT_EQ(memo(), kFailure);
   });
   QTimer::singleShot(5'000, [] { QCoreApplication::exit(1); });  // never hangs
   EXPECT_EQ(QApplication::exec(), 0);
   EXPECT_TRUE(ended);
-  EXPECT_FALSE(form->isVisible());
+  EXPECT_FALSE(window()->isVisible());
   EXPECT_EQ(memo(), kFailure);
   EXPECT_TRUE(form->NetClock1->Idle());
   EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(SyncNowTest, ClosingTheWindowDuringTheWaitEndsItAndThenTheLoop) {
-  endTheProgramDuringTheWait([this] { form->close(); });
+  endTheProgramDuringTheWait([this] { window()->close(); });
 }
 
 TEST_F(SyncNowTest, QuitRequestDuringTheWaitEndsItAndThenTheLoop) {

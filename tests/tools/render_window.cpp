@@ -11,13 +11,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
+#include <QTabWidget>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include "app/Artwork.h"
 #include "app/Unit1.h"
+#include "platform/forms/qt/qtaccess.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -26,8 +27,8 @@ int main(int argc, char** argv) {
   }
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   std::setlocale(LC_ALL, "");
-  QApplication app(argc, argv);
-  QApplication::setWindowIcon(chronalt::app::programIcon());
+  TApplication Program(argc, argv);
+  Application->SetIcon("clock");
 
   const QDir out(QString::fromLocal8Bit(argv[1]));
   if (!out.exists() && !QDir().mkpath(out.path())) {
@@ -39,16 +40,18 @@ int main(int argc, char** argv) {
   if (pages.empty()) pages = {0, 1, 2, 3};
 
   TForm1 form;
-  form.show();
+  form.Show();
+  QWidget* window = chronalt::forms::qt::widget(&form);
+  auto* pagesShown = chronalt::forms::qt::widget<QTabWidget>(form.PageControl1);
   for (int page : pages) {
-    if (page < 0 || page >= form.PageControl1->count()) {
+    if (page < 0 || page >= pagesShown->count()) {
       std::fprintf(stderr, "no page %d\n", page);
       return 2;
     }
-    form.PageControl1->setCurrentIndex(page);
+    pagesShown->setCurrentIndex(page);
     QApplication::processEvents();
     const QString file = out.filePath(QStringLiteral("page%1.png").arg(page));
-    if (!form.grab().save(file)) {
+    if (!window->grab().save(file)) {
       std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
       return 1;
     }

@@ -1,10 +1,10 @@
-#include "app/Artwork.h"
+#include "platform/forms/qt/artwork.h"
 
 #include <QPainter>
 #include <QSvgRenderer>
 #include <cmath>
 
-namespace chronalt::app {
+namespace chronalt::forms {
 
 QPixmap renderArtwork(const QString& name, QSize size, qreal devicePixelRatio) {
   const QSize physical(static_cast<int>(std::lround(size.width() * devicePixelRatio)),
@@ -20,12 +20,12 @@ QPixmap renderArtwork(const QString& name, QSize size, qreal devicePixelRatio) {
   return pixmap;
 }
 
-QIcon programIcon() {
+QIcon artworkIcon(const QString& name) {
   QIcon icon;
   for (int side : {16, 32, 48, 64, 72, 96, 128}) {
-    icon.addPixmap(renderArtwork(QStringLiteral("clock"), QSize(side, side), 1.0));
+    icon.addPixmap(renderArtwork(name, QSize(side, side), 1.0));
   }
   return icon;
 }
 
-}  // namespace chronalt::app
+}  // namespace chronalt::forms

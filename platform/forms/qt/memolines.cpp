@@ -1,4 +1,4 @@
-#include "platform/forms/memolines.h"
+#include "platform/forms/qt/memolines.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -35,6 +35,13 @@ std::string MemoLines::at(size_t index) const {
   const QString text = memo_.document()->findBlockByNumber(static_cast<int>(index)).text();
   if (shadowed_ && index + 1 == count() && text == lastStored_) return lastOriginal_;
   return text.toStdString();
+}
+
+int MemoLines::Add(const std::string& S) {
+  flush();
+  memo_.appendPlainText(QString::fromStdString(S));
+  shadowed_ = false;
+  return Count() - 1;
 }
 
 void MemoLines::add(const std::string& text) {

@@ -1,13 +1,16 @@
 #pragma once
-// The lines of a memo (a QPlainTextEdit) as the line list a console command
-// writes its output into.
+// The lines of a memo (a QPlainTextEdit): the list a handler adds to, and
+// the line list a console command writes its output into.
 //
-// One text block per line. Lines are added the way a memo adds them: each
-// with a line end after it, so the memo's text ends in an empty block that
-// is not a line of its own; this keeps an empty first line apart from an
-// empty memo. Adds made between beginUpdate and endUpdate are inserted
-// together at endUpdate, so the document changes and is laid out once per
-// batch; the memo then shows its end, as a memo scrolls to a line added.
+// One text block per line. A line a handler adds (Add) starts a new
+// paragraph after the last block, as QPlainTextEdit appends: the memo's text
+// then ends without a line end ("a\nb"). The lines a console command
+// delivers (the LineList side) are added the way a memo adds them: each with
+// a line end after it, so the memo's text ends in an empty block that is not
+// a line of its own; this keeps an empty first line apart from an empty memo.
+// Adds made between beginUpdate and endUpdate are inserted together at
+// endUpdate, so the document changes and is laid out once per batch; the
+// memo then shows its end, as a memo scrolls to a line added.
 //
 // Characters that would break a line inside the document (paragraph and
 // frame separators, CR, LF) are stored as U+FFFD; the list still gives back
@@ -17,13 +20,15 @@
 #include <QString>
 #include <string>
 
-#include "platform/consolecommand/linelist.h"
+#include "platform/forms/strings.h"
 
 namespace chronalt::forms {
 
-class MemoLines : public chronalt::console::LineList {
+class MemoLines final : public TMemoLines {
  public:
   explicit MemoLines(QPlainTextEdit& memo) : memo_(memo) {}
+
+  int Add(const std::string& S) override;
 
   size_t count() const override;
   std::string at(size_t index) const override;

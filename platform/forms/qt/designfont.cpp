@@ -1,4 +1,4 @@
-#include "platform/forms/designfont.h"
+#include "platform/forms/qt/designfont.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>
