@@ -12,6 +12,7 @@
 #include "platform/msgqueue/msgqueue.h"
 #include "platform/win/codepage.h"
 #include "platform/win/library.h"
+#include "platform/win/winreg.h"
 #include "platform/win/winsock.h"
 #include "platform/win/wintime.h"
 #include "platform/win/wintypes.h"

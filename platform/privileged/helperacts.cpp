@@ -14,8 +14,8 @@ extern "C" {
 #include <vector>
 
 #include "platform/posix/spawnsetup.h"
+#include "platform/registry/registry.h"
 #include "platform/shared/servicefacts.h"
-#include "platform/win/registry.h"
 
 extern char** environ;
 
