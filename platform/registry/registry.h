@@ -58,14 +58,14 @@ class TRegistry {
 namespace chronalt::registry {
 
 // The failures' messages, worded alike on both systems.
-inline ERegistryException ReadFailed(const std::string& Name) {
-  return ERegistryException("Failed to get data for '" + Name + "'");
+inline ERegistryException readFailed(const std::string& name) {
+  return ERegistryException("Failed to get data for '" + name + "'");
 }
-inline ERegistryException NotAnInteger(const std::string& Name) {
-  return ERegistryException("Invalid data type for '" + Name + "'");
+inline ERegistryException notAnInteger(const std::string& name) {
+  return ERegistryException("Invalid data type for '" + name + "'");
 }
-inline ERegistryException WriteFailed(const std::string& Name) {
-  return ERegistryException("Failed to set data for '" + Name + "'");
+inline ERegistryException writeFailed(const std::string& name) {
+  return ERegistryException("Failed to set data for '" + name + "'");
 }
 
 }  // namespace chronalt::registry

@@ -118,21 +118,21 @@ void TRegistry::CloseKey() {
 }
 
 int32_t TRegistry::ReadInteger(const std::string& Name) {
-  if (!impl_->open) throw chronalt::registry::ReadFailed(Name);
+  if (!impl_->open) throw chronalt::registry::readFailed(Name);
   std::string content;
   if (chronalt::registry::readHiveFile(chronalt::registry::hivePath(rootName(RootKey)), content) !=
       chronalt::registry::ReadStatus::Read)
-    throw chronalt::registry::ReadFailed(Name);
+    throw chronalt::registry::readFailed(Name);
   const auto value = chronalt::registry::HiveText::parse(content).value(impl_->key, Name);
-  if (!value) throw chronalt::registry::ReadFailed(Name);
+  if (!value) throw chronalt::registry::readFailed(Name);
   if (value->type != chronalt::registry::HiveValue::Type::Dword)
-    throw chronalt::registry::NotAnInteger(Name);
+    throw chronalt::registry::notAnInteger(Name);
   return static_cast<int32_t>(value->dword);
 }
 
 void TRegistry::WriteInteger(const std::string& Name, int32_t Value) {
   if (!impl_->open || impl_->readOnly || !chronalt::registry::HiveText::writableText(Name))
-    throw chronalt::registry::WriteFailed(Name);
+    throw chronalt::registry::writeFailed(Name);
   try {
     chronalt::registry::changeHiveFile(
         chronalt::registry::hivePath(rootName(RootKey)), [&](chronalt::registry::HiveText& hive) {
@@ -140,7 +140,7 @@ void TRegistry::WriteInteger(const std::string& Name, int32_t Value) {
           return true;
         });
   } catch (const ERegistryException&) {
-    throw chronalt::registry::WriteFailed(Name);
+    throw chronalt::registry::writeFailed(Name);
   }
 }
 
@@ -148,7 +148,7 @@ void TRegistry::WriteString(const std::string& Name, const std::string& Value) {
   // A line of the hive cannot hold a line break or another control character.
   if (!impl_->open || impl_->readOnly || !chronalt::registry::HiveText::writableText(Name) ||
       !chronalt::registry::HiveText::writableText(Value))
-    throw chronalt::registry::WriteFailed(Name);
+    throw chronalt::registry::writeFailed(Name);
   try {
     chronalt::registry::changeHiveFile(chronalt::registry::hivePath(rootName(RootKey)),
                                        [&](chronalt::registry::HiveText& hive) {
@@ -156,6 +156,6 @@ void TRegistry::WriteString(const std::string& Name, const std::string& Value) {
                                          return true;
                                        });
   } catch (const ERegistryException&) {
-    throw chronalt::registry::WriteFailed(Name);
+    throw chronalt::registry::writeFailed(Name);
   }
 }

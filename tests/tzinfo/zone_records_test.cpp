@@ -192,11 +192,16 @@ TDateTime fakeNow = 0;
 
 // The decoded dates, read the Windows way (the daylight date in standard
 // time, the standard date in daylight time), are the moments the system's
-// own clock changes the offset, year after year.
+// own clock changes the offset, year after year; a zone without daylight
+// time keeps its bias all year.
 TEST_P(ZoneRecord, DecodedDatesAreTheRealChanges) {
-  if (!hasDaylightTime(GetParam())) GTEST_SKIP() << "no daylight time";
   for (uint16_t year = 2025; year <= 2035; ++year) {
     SCOPED_TRACE(testing::Message() << year);
+    if (!hasDaylightTime(GetParam())) {
+      for (uint16_t month : {1, 4, 7, 10})
+        EXPECT_EQ(localOffsetAt(EncodeDate(year, month, 15)), -GetBias()) << month;
+      continue;
+    }
     fakeNow = EncodeDate(year, 6, 15);
     double daylight, standard;
     {

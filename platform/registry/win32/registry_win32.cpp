@@ -6,9 +6,9 @@
 namespace {
 
 using chronalt::api::ToWide;
-using chronalt::registry::NotAnInteger;
-using chronalt::registry::ReadFailed;
-using chronalt::registry::WriteFailed;
+using chronalt::registry::notAnInteger;
+using chronalt::registry::readFailed;
+using chronalt::registry::writeFailed;
 
 // The path without the backslashes that start or end it.
 std::string trimmed(const std::string& Key) {
@@ -69,19 +69,19 @@ bool TRegistry::OpenKey(const std::string& Key, bool CanCreate) {
 void TRegistry::CloseKey() { impl_->close(); }
 
 int32_t TRegistry::ReadInteger(const std::string& Name) {
-  if (impl_->key == nullptr) throw ReadFailed(Name);
+  if (impl_->key == nullptr) throw readFailed(Name);
   const auto name = ToWide(Name);
   // The type first: a value of another type is that, whatever its size.
   DWORD type = 0, size = 0;
   if (RegQueryValueExW(impl_->key, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
-    throw ReadFailed(Name);
-  if (type != REG_DWORD) throw NotAnInteger(Name);
+    throw readFailed(Name);
+  if (type != REG_DWORD) throw notAnInteger(Name);
   DWORD value = 0;
   size = sizeof value;
   if (RegQueryValueExW(impl_->key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value),
                        &size) != ERROR_SUCCESS ||
       type != REG_DWORD || size != sizeof value)
-    throw ReadFailed(Name);
+    throw readFailed(Name);
   return static_cast<int32_t>(value);
 }
 
@@ -90,7 +90,7 @@ void TRegistry::WriteInteger(const std::string& Name, int32_t Value) {
   if (impl_->key == nullptr ||
       RegSetValueExW(impl_->key, ToWide(Name).c_str(), 0, REG_DWORD,
                      reinterpret_cast<const BYTE*>(&value), sizeof value) != ERROR_SUCCESS)
-    throw WriteFailed(Name);
+    throw writeFailed(Name);
 }
 
 void TRegistry::WriteString(const std::string& Name, const std::string& Value) {
@@ -99,5 +99,5 @@ void TRegistry::WriteString(const std::string& Name, const std::string& Value) {
   if (impl_->key == nullptr ||
       RegSetValueExW(impl_->key, ToWide(Name).c_str(), 0, REG_SZ,
                      reinterpret_cast<const BYTE*>(text.c_str()), bytes) != ERROR_SUCCESS)
-    throw WriteFailed(Name);
+    throw writeFailed(Name);
 }

@@ -36,7 +36,6 @@ enum class Shows { Literal, Date, Time };
 struct Piece {
   size_t start = 0, end = 0;
   char letter = 0;  // 0 for literal text
-  Shows shows = Shows::Literal;
 };
 
 Shows showsOf(char letter) {
@@ -63,10 +62,10 @@ std::vector<Piece> piecesOf(std::string_view picture) {
   std::vector<Piece> pieces;
   for (size_t i = 0; i < picture.size();) {
     const char c = picture[i];
-    Piece piece{i, i + 1, 0, showsOf(c)};
+    Piece piece{i, i + 1, 0};
     if (c == '\'') {
       piece.end = quotedEnd(picture, i);
-    } else if (piece.shows != Shows::Literal) {
+    } else if (showsOf(c) != Shows::Literal) {
       piece.letter = c;
       while (piece.end < picture.size() && picture[piece.end] == c) ++piece.end;
     }
@@ -87,22 +86,23 @@ struct Stretch {
 std::vector<Stretch> stretchesOf(std::string_view picture) {
   std::vector<Stretch> stretches;
   for (const Piece& piece : piecesOf(picture)) {
-    if (stretches.empty()) {
-      stretches.push_back({piece.start, piece.end, piece.shows});
-    } else if (Stretch& last = stretches.back(); piece.shows == Shows::Literal ||
-                                                 piece.shows == last.shows ||
-                                                 last.shows == Shows::Literal) {
-      last.end = piece.end;
-      if (last.shows == Shows::Literal) last.shows = piece.shows;
-    } else {
-      stretches.push_back({piece.start, piece.end, piece.shows});
+    const Shows shows = showsOf(piece.letter);
+    Stretch* last = stretches.empty() ? nullptr : &stretches.back();
+    const bool joinsLast = last != nullptr && (shows == Shows::Literal || shows == last->shows ||
+                                               last->shows == Shows::Literal);
+    if (!joinsLast) {
+      stretches.push_back({piece.start, piece.end, shows});
+      continue;
     }
+    last->end = piece.end;
+    if (last->shows == Shows::Literal) last->shows = shows;
   }
   return stretches;
 }
 
-// Windows checks the date only where the picture shows it; the time of day
-// and literal text format whatever the date.
+// Date pictures go to GetDateFormatW, which refuses a date before 1601 (the
+// stretch then shows nothing); time pictures, and literal text alone, to
+// GetTimeFormatW, which takes any date.
 std::string formatStretch(Shows shows, const std::basic_string<WCHAR>& picture,
                           const SYSTEMTIME& time) {
   const auto format = [&](WCHAR* out, int size) {
@@ -117,17 +117,17 @@ std::string formatStretch(Shows shows, const std::basic_string<WCHAR>& picture,
   return FromWide(text.data());
 }
 
-SYSTEMTIME systemTimeOf(TDateTime DateTime) {
+SYSTEMTIME systemTimeOf(TDateTime value) {
   SYSTEMTIME time{};
-  DecodeDate(DateTime, time.wYear, time.wMonth, time.wDay);
-  DecodeTime(DateTime, time.wHour, time.wMinute, time.wSecond, time.wMilliseconds);
-  time.wDayOfWeek = static_cast<WORD>(DayOfWeek(DateTime) - 1);
+  DecodeDate(value, time.wYear, time.wMonth, time.wDay);
+  DecodeTime(value, time.wHour, time.wMinute, time.wSecond, time.wMilliseconds);
+  time.wDayOfWeek = static_cast<WORD>(DayOfWeek(value) - 1);
   return time;
 }
 
 // Each stretch of the picture by the function that takes it.
-std::string formatPicture(std::string_view picture, TDateTime DateTime) {
-  const SYSTEMTIME time = systemTimeOf(DateTime);
+std::string formatPicture(std::string_view picture, TDateTime value) {
+  const SYSTEMTIME time = systemTimeOf(value);
   std::string out;
   for (const Stretch& stretch : stretchesOf(picture))
     out += formatStretch(stretch.shows,
