@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -20,12 +21,12 @@
 #include <vector>
 #else
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
 #include "platform/win/hivetext.h"
+#include "tests/support/as_nobody.h"
 #include "tests/support/file_text.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
@@ -35,6 +36,16 @@ namespace {
 
 using chronalt::shared::kPollIntervalKey;
 using chronalt::shared::kPollIntervalValue;
+
+// The message of the registry error `act` raises; "" when it raises none.
+std::string raised(const std::function<void()>& act) {
+  try {
+    act();
+  } catch (const ERegistryException& e) {
+    return e.what();
+  }
+  return "";
+}
 
 // The store's read: a wrapper with full access, the key opened for reading
 // whether or not that succeeds, then the integer; nullopt where it raised.
@@ -169,18 +180,9 @@ std::optional<uint32_t> storedDword(const std::string& name = kPollIntervalValue
   return value->dword;
 }
 
-// The store without the right to write its hive: `body` run in a child
-// process as an unprivileged user (the test runs as root); body's result.
-int withoutTheRightToWrite(int (*body)()) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
-    _exit(body());
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
-}
+// The store without the right to write its hive: `body` run as a user
+// without rights; body's result.
+int withoutTheRightToWrite(int (*body)()) { return chronalt::test::asNobody(body); }
 
 // A hive folder of the test's own, open to every user for reading.
 class PollIntervalKey : public testing::Test {
@@ -198,12 +200,8 @@ class PollIntervalKey : public testing::Test {
 TEST_F(PollIntervalKey, AMissingKeyOrValueRaisesOnRead) {
   TRegistry reg;
   EXPECT_FALSE(reg.OpenKeyReadOnly(kPollIntervalKey));
-  try {
-    reg.ReadInteger(kPollIntervalValue);
-    ADD_FAILURE() << "no error";
-  } catch (const ERegistryException& e) {
-    EXPECT_STREQ(e.what(), "Failed to get data for 'SpecialPollInterval'");
-  }
+  EXPECT_EQ(raised([&] { reg.ReadInteger(kPollIntervalValue); }),
+            "Failed to get data for 'SpecialPollInterval'");
   EXPECT_EQ(readAsTheStoreDoes(), std::nullopt);
 
   ASSERT_TRUE(writeAsTheStoreDoes(1, "Other"));
@@ -243,12 +241,8 @@ TEST_F(PollIntervalKey, OnlyADwordReadsAsAnInteger) {
   TRegistry reg;
   ASSERT_TRUE(reg.OpenKey(kPollIntervalKey, true));
   reg.WriteString(kPollIntervalValue, "900");
-  try {
-    reg.ReadInteger(kPollIntervalValue);
-    ADD_FAILURE() << "no error";
-  } catch (const ERegistryException& e) {
-    EXPECT_STREQ(e.what(), "Invalid data type for 'SpecialPollInterval'");
-  }
+  EXPECT_EQ(raised([&] { reg.ReadInteger(kPollIntervalValue); }),
+            "Invalid data type for 'SpecialPollInterval'");
   EXPECT_EQ(readAsTheStoreDoes(), std::nullopt);
   reg.WriteInteger(kPollIntervalValue, 900);
   EXPECT_EQ(readAsTheStoreDoes(), 900);
@@ -261,12 +255,8 @@ TEST_F(PollIntervalKey, AKeyOpenedForReadingRefusesWrites) {
   EXPECT_THROW(reader.WriteInteger(kPollIntervalValue, 2), ERegistryException);
   TRegistry full;
   ASSERT_TRUE(full.OpenKeyReadOnly(kPollIntervalKey));
-  try {
-    full.WriteInteger(kPollIntervalValue, 2);
-    ADD_FAILURE() << "no error";
-  } catch (const ERegistryException& e) {
-    EXPECT_STREQ(e.what(), "Failed to set data for 'SpecialPollInterval'");
-  }
+  EXPECT_EQ(raised([&] { full.WriteInteger(kPollIntervalValue, 2); }),
+            "Failed to set data for 'SpecialPollInterval'");
   full.CloseKey();
   EXPECT_THROW(full.WriteInteger(kPollIntervalValue, 2), ERegistryException);
   EXPECT_EQ(storedDword(), 1u);
