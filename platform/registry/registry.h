@@ -1,7 +1,7 @@
 #pragma once
 // The registry wrapper, TRegistry, as the poll interval store and the
-// helpers use it: created with the access its keys are opened with, one key
-// open at a time under RootKey, released (closing its key) when it goes.
+// helpers use it: created with the access OpenKey asks for, one key open at
+// a time under RootKey, released (closing its key) when it goes.
 // Windows: the registry itself (RegOpenKeyExW, RegCreateKeyExW,
 // RegQueryValueExW, RegSetValueExW, RegCloseKey). Linux: the hive files of
 // platform/win/registry.h. One wrapper belongs to one thread.
