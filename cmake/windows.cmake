@@ -10,6 +10,12 @@ add_compile_definitions(_WIN32_WINNT=0x0501 WINVER=0x0501 WIN32_LEAN_AND_MEAN NO
 # system DLLs and msvcrt.dll.
 add_link_options(-static -static-libgcc -static-libstdc++)
 
+# Floating point at double precision, as Windows starts programs (and as
+# msvcrt's _fpreset sets it): MinGW's own start-up would leave the x87 unit
+# at 64 bits, and a double quotient then rounds twice and can miss the
+# nearest double, so that EncodeTime(23, 59, 59, 999) is not 86399999/86400000.
+add_link_options(${CMAKE_FIND_ROOT_PATH}/lib/CRT_fp8.o)
+
 # The test programs run under Wine, in the build folder's own prefix and
 # session (scripts/wine/session.sh), never with the right to set the clock.
 set(CHRONALT_WINE_STATE ${CMAKE_BINARY_DIR}/wine)

@@ -18,8 +18,8 @@ extern "C" {
 
 #include "platform/posix/clocklog.h"
 #include "platform/posix/spawnsetup.h"
+#include "platform/registry/registry.h"
 #include "platform/shared/servicefacts.h"
-#include "platform/win/registry.h"
 
 extern char** environ;
 

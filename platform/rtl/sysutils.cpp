@@ -1,14 +1,10 @@
 #include "platform/rtl/sysutils.h"
 
-#include <langinfo.h>
-
-#include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <ctime>
-#include <vector>
 
 #include "platform/rtl/civildays.h"
+#include "platform/rtl/localdatetime.h"
 
 namespace {
 
@@ -58,35 +54,6 @@ bool decodeDay(int64_t dayNumber, CivilDate& out) {
 
 std::atomic<chronalt::rtl::NowSource> nowSource{nullptr};
 
-TDateTime systemNow() {
-  // The zone as the system has it now: with TZ unset the C library looks at
-  // /etc/localtime again (one stat) and reads it anew once it was replaced or
-  // its target changed; with TZ changed it takes the new value. localtime_r
-  // alone keeps whatever it read first.
-  tzset();
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  tm local{};
-  localtime_r(&ts.tv_sec, &local);
-  const auto day = daysFromCivil(local.tm_year + 1900LL, local.tm_mon + 1, local.tm_mday);
-  // A leap second (tm_sec 60, in zones that count them) shows as :59.
-  const int64_t ms =
-      ((local.tm_hour * 60LL + local.tm_min) * 60 + std::min(local.tm_sec, 59)) * 1000 +
-      ts.tv_nsec / 1'000'000;
-  return static_cast<double>(day + kUnixEpochDay) +
-         static_cast<double>(ms) / static_cast<double>(kMsPerDay);
-}
-
-TFormatSettings readFormatSettings() {
-  TFormatSettings s;
-  const char* date = nl_langinfo(D_FMT);
-  const char* time = nl_langinfo(T_FMT);
-  // A locale without these items gets the POSIX locale's forms.
-  s.ShortDateFormat = chronalt::rtl::withWholeYear(date && *date ? date : "%m/%d/%y");
-  s.LongTimeFormat = time && *time ? time : "%H:%M:%S";
-  return s;
-}
-
 }  // namespace
 
 TDateTime EncodeDate(uint16_t Year, uint16_t Month, uint16_t Day) {
@@ -133,71 +100,17 @@ int DayOfWeek(TDateTime Date) {
 
 TDateTime Now() {
   const auto source = nowSource.load();
-  return source ? source() : systemNow();
+  return source ? source() : chronalt::rtl::systemNow();
 }
 
 namespace chronalt::rtl {
 
 NowSource setNowSource(NowSource source) { return nowSource.exchange(source); }
 
-namespace {
-
-// One conversion of a strftime pattern: '%', flags, width, an E or O
-// modifier, the conversion character.
-struct Conversion {
-  size_t start = 0, end = 0;
-  char modifier = 0;
-  char kind = 0;
-};
-
-std::vector<Conversion> conversionsOf(std::string_view pattern) {
-  std::vector<Conversion> conversions;
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern[i] != '%') continue;
-    size_t j = i + 1;
-    while (j < pattern.size() &&
-           std::string_view("_-0^#").find(pattern[j]) != std::string_view::npos)
-      ++j;
-    while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9') ++j;
-    char modifier = 0;
-    if (j < pattern.size() && (pattern[j] == 'E' || pattern[j] == 'O')) modifier = pattern[j++];
-    if (j == pattern.size()) break;
-    conversions.push_back({i, j + 1, modifier, pattern[j]});
-    i = j;
-  }
-  return conversions;
-}
-
-}  // namespace
-
-std::string withWholeYear(std::string_view dateFormat) {
-  const auto conversions = conversionsOf(dateFormat);
-  const auto showsCentury = [](const Conversion& c) { return c.kind == 'C'; };
-  if (std::any_of(conversions.begin(), conversions.end(), showsCentury))
-    return std::string(dateFormat);
-  std::string out;
-  size_t copied = 0;
-  for (const Conversion& c : conversions) {
-    out.append(dateFormat.substr(copied, c.start - copied));
-    const std::string_view written = dateFormat.substr(c.start, c.end - c.start);
-    if (c.kind == 'y' && c.modifier == 0)
-      out.append(written.substr(0, written.size() - 1)).push_back('Y');  // flags and width kept
-    else if (c.kind == 'y' && c.modifier == 'O')
-      out.append("%OC").append(written);  // the century in the same alternative digits
-    else if (c.kind == 'D' && c.modifier == 0)
-      out.append("%m/%d/%Y");
-    else
-      out.append(written);  // %Ey, the year of an era, stays as it is
-    copied = c.end;
-  }
-  out.append(dateFormat.substr(copied));
-  return out;
-}
-
 }  // namespace chronalt::rtl
 
 const TFormatSettings& FormatSettings() {
-  static const TFormatSettings settings = readFormatSettings();
+  static const TFormatSettings settings = chronalt::rtl::systemFormatSettings();
   return settings;
 }
 
@@ -207,40 +120,6 @@ std::string DateTimeToStr(TDateTime DateTime) {
   const bool midnight = splitDateTime(DateTime, split) && split.ms == 0;
   if (midnight) return FormatDateTime(settings.ShortDateFormat, DateTime);
   return FormatDateTime(settings.ShortDateFormat + " " + settings.LongTimeFormat, DateTime);
-}
-
-std::string FormatDateTime(const std::string& Pattern, TDateTime DateTime) {
-  if (Pattern.empty()) return {};
-  DayAndTime split;
-  CivilDate civil;
-  tm fields{};
-  if (splitDateTime(DateTime, split) && decodeDay(split.day, civil)) {
-    fields.tm_year = static_cast<int>(civil.year - 1900);
-    fields.tm_mon = static_cast<int>(civil.month - 1);
-    fields.tm_mday = static_cast<int>(civil.day);
-    fields.tm_yday = static_cast<int>(daysFromCivil(civil.year, civil.month, civil.day) -
-                                      daysFromCivil(civil.year, 1, 1));
-    fields.tm_wday = DayOfWeek(DateTime) - 1;
-    fields.tm_hour = static_cast<int>(split.ms / 3'600'000);
-    fields.tm_min = static_cast<int>(split.ms / 60'000 % 60);
-    fields.tm_sec = static_cast<int>(split.ms / 1000 % 60);
-  } else {
-    fields.tm_year = -1900;  // year 0: an undecodable value shows as zeros
-    fields.tm_mday = 0;
-  }
-  // A TDateTime carries no zone; %Z and %z come out empty and +0000.
-  fields.tm_isdst = -1;
-  fields.tm_zone = "";
-
-  // strftime reports 0 both for "too small" and for an empty result: grow the
-  // buffer a bounded number of times, then take the result as empty.
-  std::vector<char> buffer(128);
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    const size_t n = std::strftime(buffer.data(), buffer.size(), Pattern.c_str(), &fields);
-    if (n > 0) return std::string(buffer.data(), n);
-    buffer.resize(buffer.size() * 2);
-  }
-  return {};
 }
 
 std::string IntToStr(int64_t Value) { return std::to_string(Value); }

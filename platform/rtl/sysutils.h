@@ -54,10 +54,11 @@ void DecodeTime(TDateTime Time, uint16_t& Hour, uint16_t& Min, uint16_t& Sec, ui
 // 1 = Sunday .. 7 = Saturday.
 int DayOfWeek(TDateTime Date);
 // The current local date and time, to the millisecond, in the system's zone
-// as it is at the call: a replaced /etc/localtime (or one pointing elsewhere)
-// or a changed TZ is seen at once, without a restart. Costs one stat of the zone
-// file per call. Safe from any thread the C library's time functions are
-// (it guards its zone state), not while another thread changes TZ.
+// as it is at the call. Linux: a replaced /etc/localtime (or one pointing
+// elsewhere) or a changed TZ is seen at once, without a restart; costs one
+// stat of the zone file per call; safe from any thread the C library's time
+// functions are (it guards its zone state), not while another thread changes
+// TZ. Windows: GetLocalTime, any thread.
 TDateTime Now();
 
 namespace chronalt::rtl {
@@ -68,16 +69,21 @@ namespace chronalt::rtl {
 using NowSource = TDateTime (*)();
 NowSource setNowSource(NowSource source);
 
-// A strftime date pattern that shows the whole year: a two-digit year (%y,
-// flags and width kept; %Oy gets its century %OC; %D is %m/%d/%y) becomes
-// four digits, unless the pattern shows the century itself.
+// A date pattern that shows the whole year. Linux, a strftime pattern: a
+// two-digit year (%y, flags and width kept; %Oy gets its century %OC; %D is
+// %m/%d/%y) becomes four digits, unless the pattern shows the century
+// itself. Windows, a date picture: y and yy (and yyy) become yyyy outside
+// quoted text, unless the picture shows an era (g), whose years it counts.
 std::string withWholeYear(std::string_view dateFormat);
 
 }  // namespace chronalt::rtl
 
-// The user's date and time formats (LC_TIME), as strftime patterns, read once
-// per process: the short date (nl_langinfo D_FMT, always with the whole year)
-// and the long time (T_FMT).
+// The user's date and time formats, read once per process, in the system's
+// own pattern language: the short date (always with the whole year) and the
+// long time. Linux: LC_TIME's strftime patterns (nl_langinfo D_FMT, T_FMT).
+// Windows: the user's pictures (GetLocaleInfoW LOCALE_SSHORTDATE,
+// LOCALE_STIMEFORMAT). Texts are UTF-8 on Windows, the locale's character
+// set on Linux.
 struct TFormatSettings {
   std::string ShortDateFormat;
   std::string LongTimeFormat;
@@ -87,7 +93,9 @@ const TFormatSettings& FormatSettings();
 // The date-time text shown everywhere: the short date, then, unless the time
 // of day is exactly 00:00:00.000, a blank and the long time.
 std::string DateTimeToStr(TDateTime DateTime);
-// Formats with a strftime pattern (as held by TFormatSettings).
+// Formats with a pattern as TFormatSettings holds it: strftime on Linux;
+// on Windows the picture's date and time parts through GetDateFormatW and
+// GetTimeFormatW, which show no date part before 1601.
 std::string FormatDateTime(const std::string& Pattern, TDateTime DateTime);
 
 std::string IntToStr(int64_t Value);

@@ -1,7 +1,7 @@
 #include "platform/timesvc/storedinterval.h"
 
+#include "platform/registry/registry.h"
 #include "platform/shared/servicefacts.h"
-#include "platform/win/registry.h"
 
 namespace chronalt::timesvc {
 

@@ -124,21 +124,21 @@ void TRegistry::CloseKey() {
 }
 
 int32_t TRegistry::ReadInteger(const std::string& Name) {
-  if (!impl_->open) throw ERegistryException("Failed to get data for '" + Name + "'");
+  if (!impl_->open) throw chronalt::registry::readFailed(Name);
   std::string content;
   if (chronalt::registry::readHiveFile(chronalt::registry::hivePath(rootName(RootKey)), content) !=
       chronalt::registry::ReadStatus::Read)
-    throw ERegistryException("Failed to get data for '" + Name + "'");
+    throw chronalt::registry::readFailed(Name);
   const auto value = chronalt::registry::HiveText::parse(content).value(impl_->key, Name);
-  if (!value) throw ERegistryException("Failed to get data for '" + Name + "'");
+  if (!value) throw chronalt::registry::readFailed(Name);
   if (value->type != chronalt::registry::HiveValue::Type::Dword)
-    throw ERegistryException("Invalid data type for '" + Name + "'");
+    throw chronalt::registry::notAnInteger(Name);
   return static_cast<int32_t>(value->dword);
 }
 
 void TRegistry::WriteInteger(const std::string& Name, int32_t Value) {
   if (!impl_->open || impl_->readOnly || !chronalt::registry::HiveText::writableText(Name))
-    throw ERegistryException("Failed to set data for '" + Name + "'", impl_->openError);
+    throw chronalt::registry::writeFailed(Name, impl_->openError);
   try {
     chronalt::registry::changeHiveFile(
         chronalt::registry::hivePath(rootName(RootKey)), [&](chronalt::registry::HiveText& hive) {
@@ -146,7 +146,7 @@ void TRegistry::WriteInteger(const std::string& Name, int32_t Value) {
           return true;
         });
   } catch (const ERegistryException& e) {
-    throw ERegistryException("Failed to set data for '" + Name + "'", e.Error);
+    throw chronalt::registry::writeFailed(Name, e.Error);
   }
 }
 
@@ -154,7 +154,7 @@ void TRegistry::WriteString(const std::string& Name, const std::string& Value) {
   // A line of the hive cannot hold a line break or another control character.
   if (!impl_->open || impl_->readOnly || !chronalt::registry::HiveText::writableText(Name) ||
       !chronalt::registry::HiveText::writableText(Value))
-    throw ERegistryException("Failed to set data for '" + Name + "'", impl_->openError);
+    throw chronalt::registry::writeFailed(Name, impl_->openError);
   try {
     chronalt::registry::changeHiveFile(chronalt::registry::hivePath(rootName(RootKey)),
                                        [&](chronalt::registry::HiveText& hive) {
@@ -162,6 +162,6 @@ void TRegistry::WriteString(const std::string& Name, const std::string& Value) {
                                          return true;
                                        });
   } catch (const ERegistryException& e) {
-    throw ERegistryException("Failed to set data for '" + Name + "'", e.Error);
+    throw chronalt::registry::writeFailed(Name, e.Error);
   }
 }

@@ -1,19 +1,27 @@
 #include "platform/rtl/sysutils.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "tests/support/scoped_seam.h"
+
+#ifdef _WIN32
+#include "platform/api/windows.h"
+#else
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdint>
-#include <ctime>
-#include <string>
-#include <vector>
-
 #include "tests/support/scoped_env.h"
-#include "tests/support/scoped_seam.h"
 
 extern char** environ;
+#endif
 
 namespace {
 
@@ -132,8 +140,23 @@ TEST(DayOfWeek, CountsFromSundayAsOne) {
   EXPECT_EQ(DayOfWeek(EncodeDate(9999, 12, 31)), 6);        // a Friday
 }
 
+// Today's date as the system's own local time has it.
+TDateTime localToday() {
+#ifdef _WIN32
+  SYSTEMTIME local;
+  GetLocalTime(&local);
+  return EncodeDate(local.wYear, local.wMonth, local.wDay);
+#else
+  const std::time_t now = std::time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  return EncodeDate(static_cast<uint16_t>(local.tm_year + 1900),
+                    static_cast<uint16_t>(local.tm_mon + 1), static_cast<uint16_t>(local.tm_mday));
+#endif
+}
+
 TEST(Now, IsTheLocalTimeToTheMillisecond) {
-  const std::time_t before = std::time(nullptr);
+  const TDateTime before = localToday();
   bool sawMilliseconds = false;
   for (int i = 0; i < 5000 && !sawMilliseconds; ++i) {
     uint16_t h, m, s, ms;
@@ -143,15 +166,11 @@ TEST(Now, IsTheLocalTimeToTheMillisecond) {
   EXPECT_TRUE(sawMilliseconds);
   uint16_t y, mo, d;
   DecodeDate(Now(), y, mo, d);
-  tm local{};
-  localtime_r(&before, &local);
   // Around a change of day the two readings may differ by one day.
-  EXPECT_LE(std::abs(EncodeDate(y, mo, d) - EncodeDate(static_cast<uint16_t>(local.tm_year + 1900),
-                                                       static_cast<uint16_t>(local.tm_mon + 1),
-                                                       static_cast<uint16_t>(local.tm_mday))),
-            1.0);
+  EXPECT_LE(std::abs(EncodeDate(y, mo, d) - before), 1.0);
 }
 
+#ifndef _WIN32
 // A new TZ counts from the next reading on, without the program (or the
 // test) calling tzset().
 TEST(Now, FollowsAChangeOfTheZone) {
@@ -164,6 +183,7 @@ TEST(Now, FollowsAChangeOfTheZone) {
   EXPECT_NEAR(ahead - utc, 10.0 / 24, 5.0 / 86400);
   EXPECT_NEAR(Now() - utc, 0, 5.0 / 86400);
 }
+#endif
 
 TEST(Now, FollowsAnInstalledSourceUntilItIsRemoved) {
   {
@@ -173,6 +193,36 @@ TEST(Now, FollowsAnInstalledSourceUntilItIsRemoved) {
   EXPECT_GT(Now(), EncodeDate(2020, 1, 1));
 }
 
+#ifdef _WIN32
+// The program's Windows pictures, under the English locale this test runs in.
+TEST(FormatDateTime, FillsEveryFieldOfThePicture) {
+  const double t = EncodeDate(2024, 2, 29) + EncodeTime(7, 8, 9, 500);
+  const std::pair<const char*, const char*> cases[] = {
+      {"yyyy-MM-dd HH:mm:ss ddd", "2024-02-29 07:08:09 Thu"},
+      {"d/M/yy h:mm tt", "29/2/24 7:08 AM"},
+      {"dddd d MMMM yyyy", "Thursday 29 February 2024"},
+      // Date and time pictures in any order, literal text between them.
+      {"HH 'h' mm, d MMM", "07 h 08, 29 Feb"},
+      {"'at' H:mm 'on' d", "at 7:08 on 29"},
+      {"'it''s' yyyy", "it's 2024"},
+      {"-", "-"},
+      {"", ""},
+  };
+  for (const auto& [picture, text] : cases) EXPECT_EQ(FormatDateTime(picture, t), text) << picture;
+  // A long picture makes a long text (Wine's formatting stops at 256 units).
+  std::string longPicture;
+  for (int i = 0; i < 20; ++i) longPicture += "dd.MM.yyyy ";
+  EXPECT_EQ(FormatDateTime(longPicture, t).size(), 220u);
+}
+
+// Windows formats dates from 1601 on: before that, and for a value that is
+// no date, the date part stays empty and the time still shows.
+TEST(FormatDateTime, ShowsNoDateWindowsCannotFormat) {
+  EXPECT_EQ(FormatDateTime("yyyy-MM-dd HH:mm", EncodeDate(1601, 1, 1)), "1601-01-01 00:00");
+  EXPECT_EQ(FormatDateTime("yyyy-MM-dd HH:mm", EncodeDate(1600, 12, 31)), "00:00");
+  EXPECT_EQ(FormatDateTime("yyyy-MM-dd HH:mm", std::numeric_limits<double>::quiet_NaN()), "00:00");
+}
+#else
 TEST(FormatDateTime, FillsEveryFieldOfThePattern) {
   const double t = EncodeDate(2024, 2, 29) + EncodeTime(7, 8, 9, 500);
   EXPECT_EQ(FormatDateTime("%Y-%m-%d %H:%M:%S %j %w", t), "2024-02-29 07:08:09 060 4");
@@ -183,6 +233,7 @@ TEST(FormatDateTime, FillsEveryFieldOfThePattern) {
   for (int i = 0; i < 100; ++i) longPattern += "%Y";
   EXPECT_EQ(FormatDateTime(longPattern, t).size(), 400u);
 }
+#endif
 
 TEST(IntToStr, WritesDecimal) {
   EXPECT_EQ(IntToStr(0), "0");
@@ -233,14 +284,70 @@ TEST(Format, PadsToTwoDigitsWithTheSignOutside) {
   EXPECT_EQ(Format("%.2d", 0), "00");
 }
 
-// Runs the probe under a locale and returns its lines.
-std::vector<std::string> textsUnder(const char* locale, const std::vector<double>& values) {
-  std::vector<std::string> args{LOCALE_PROBE};
+std::vector<std::string> linesOf(const std::string& out) {
+  std::vector<std::string> lines;
+  for (size_t start = 0, end; (end = out.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(out.substr(start, end - start));
+  return lines;
+}
+
+std::vector<std::string> valueArguments(const std::vector<double>& values) {
+  std::vector<std::string> args;
   for (double v : values) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.17g", v);
     args.emplace_back(buf);
   }
+  return args;
+}
+
+#ifdef _WIN32
+// The probe beside this program, run with the user's own pictures, if any,
+// set first ("--short-date=...", "--long-time=..."); its lines. It runs in
+// this program's locale: Wine takes the user's locale from LC_ALL when a
+// process starts, and only from the environment Wine itself was started in.
+std::vector<std::string> textsOfProbe(const std::vector<double>& values,
+                                      const std::vector<std::string>& settings = {}) {
+  std::vector<WCHAR> self(MAX_PATH);
+  const DWORD length = GetModuleFileNameW(nullptr, self.data(), MAX_PATH);
+  std::basic_string<WCHAR> probe(self.data(), length);
+  probe = probe.substr(0, probe.find_last_of(L'\\') + 1) + chronalt::api::ToWide(LOCALE_PROBE);
+  std::basic_string<WCHAR> commandLine = L"\"" + probe + L"\"";
+  std::vector<std::string> args = settings;
+  for (const std::string& v : valueArguments(values)) args.push_back(v);
+  for (const std::string& arg : args) commandLine += L" \"" + chronalt::api::ToWide(arg) + L"\"";
+
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return {};
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = writeEnd;
+  startup.hStdError = writeEnd;
+  PROCESS_INFORMATION process{};
+  const BOOL started = CreateProcessW(probe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
+                                      nullptr, nullptr, &startup, &process);
+  CloseHandle(writeEnd);
+  std::string out;
+  char buf[256];
+  for (DWORD n; started && ReadFile(readEnd, buf, sizeof buf, &n, nullptr) && n > 0;)
+    out.append(buf, n);
+  CloseHandle(readEnd);
+  if (started) {
+    WaitForSingleObject(process.hProcess, INFINITE);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+  }
+  std::erase(out, '\r');  // the C run time's text mode
+  return linesOf(out);
+}
+#else
+// Runs the probe under a locale and returns its lines.
+std::vector<std::string> textsUnder(const char* locale, const std::vector<double>& values) {
+  std::vector<std::string> args{LOCALE_PROBE};
+  for (const std::string& v : valueArguments(values)) args.push_back(v);
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -269,20 +376,13 @@ std::vector<std::string> textsUnder(const char* locale, const std::vector<double
     out.append(buf, static_cast<size_t>(n));
   close(fds[0]);
   if (rc == 0) waitpid(pid, nullptr, 0);
-  std::vector<std::string> lines;
-  for (size_t start = 0, end; (end = out.find('\n', start)) != std::string::npos; start = end + 1)
-    lines.push_back(out.substr(start, end - start));
-  return lines;
+  return linesOf(out);
 }
+#endif
 
-struct LocaleCase {
-  const char* locale;
-  std::vector<std::string> expected;
-};
-
-TEST(DateTimeToStr, ShortDateThenLongTimeUnlessExactlyMidnight) {
-  const double day = EncodeDate(2024, 3, 5);
-  const std::vector<double> values{
+const std::vector<double>& dayAndTimesOf5March2024() {
+  static const double day = EncodeDate(2024, 3, 5);
+  static const std::vector<double> values{
       day + EncodeTime(13, 7, 9, 0),
       day,                                 // midnight: the date alone
       day + EncodeTime(0, 0, 0, 1),        // one millisecond past: the time shows
@@ -290,6 +390,91 @@ TEST(DateTimeToStr, ShortDateThenLongTimeUnlessExactlyMidnight) {
       day - 1e-12,                         // rounds to midnight of the 5th
       day + EncodeTime(9, 5, 0, 0),
   };
+  return values;
+}
+
+#ifdef _WIN32
+// Each locale the test program is run in (LC_ALL), with the user's own
+// pictures where the locale's are not the same as Windows' (Wine's data
+// differs for some locales), and what the probe then prints.
+struct LocaleCase {
+  const char* locale;
+  std::vector<std::string> settings;
+  std::vector<std::string> expected;
+};
+
+std::string processLocale() {
+  const char* locale = std::getenv("LC_ALL");
+  return locale ? locale : "";
+}
+
+template <size_t N>
+const LocaleCase* caseOfThisLocale(const LocaleCase (&cases)[N]) {
+  for (const LocaleCase& c : cases)
+    if (processLocale() == c.locale) return &c;
+  return nullptr;
+}
+
+TEST(DateTimeToStr, ShortDateThenLongTimeUnlessExactlyMidnight) {
+  static const LocaleCase cases[] = {
+      {"en_US.UTF-8",
+       {},
+       {"3/5/2024 1:07:09 PM", "3/5/2024", "3/5/2024 12:00:00 AM", "3/5/2024 12:00:00 AM",
+        "3/5/2024", "3/5/2024 9:05:00 AM"}},
+      {"en_GB.UTF-8",
+       {},
+       {"05/03/2024 13:07:09", "05/03/2024", "05/03/2024 00:00:00", "05/03/2024 00:00:00",
+        "05/03/2024", "05/03/2024 09:05:00"}},
+      // The designators are the locale's, before the time as the picture has them.
+      {"ja_JP.UTF-8",
+       {"--short-date=yyyy/MM/dd", "--long-time=tt h:mm:ss"},
+       {"2024/03/05 午後 1:07:09", "2024/03/05", "2024/03/05 午前 12:00:00",
+        "2024/03/05 午前 12:00:00", "2024/03/05", "2024/03/05 午前 9:05:00"}},
+  };
+  const LocaleCase* c = caseOfThisLocale(cases);
+  ASSERT_NE(c, nullptr) << "no case for the locale " << processLocale();
+  EXPECT_EQ(textsOfProbe(dayAndTimesOf5March2024(), c->settings), c->expected);
+}
+
+// A zone without daylight time shows day 0 on the settings page: never as
+// "30/12/99", which reads as 1999. Windows 2000 had "M/d/yy" for the US.
+TEST(DateTimeToStr, ShowsTheWholeYearWhereTheLocaleHasTwoDigits) {
+  static const LocaleCase cases[] = {
+      {"en_US.UTF-8", {"--short-date=M/d/yy"}, {"12/30/1899", "12/30/1999", "1/2/2099"}},
+      {"en_GB.UTF-8", {"--short-date=dd/MM/yy"}, {"30/12/1899", "30/12/1999", "02/01/2099"}},
+      {"ja_JP.UTF-8", {"--short-date=yy/MM/dd"}, {"1899/12/30", "1999/12/30", "2099/01/02"}},
+  };
+  const LocaleCase* c = caseOfThisLocale(cases);
+  ASSERT_NE(c, nullptr) << "no case for the locale " << processLocale();
+  const std::vector<double> values{0.0, EncodeDate(1999, 12, 30), EncodeDate(2099, 1, 2)};
+  EXPECT_EQ(textsOfProbe(values, c->settings), c->expected);
+}
+
+TEST(WithWholeYear, WidensOnlyATwoDigitYear) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"M/d/yy", "M/d/yyyy"},
+      {"dd/MM/yy", "dd/MM/yyyy"},
+      {"d.M.y", "d.M.yyyy"},  // the year without its century
+      {"yyy-MM-dd", "yyyy-MM-dd"},
+      {"dd.MM.yyyy", "dd.MM.yyyy"},  // already whole
+      {"yyyyy", "yyyyy"},
+      {"dd 'yy' yy", "dd 'yy' yyyy"},  // quoted text stays
+      {"'it''s' yy", "'it''s' yyyy"},  // a quote inside it
+      {"yy'", "yyyy'"},                // quoted to the end
+      {"gg y/M/d", "gg y/M/d"},        // the year of an era
+      {"'gg' yy", "'gg' yyyy"},        // not an era
+      {"", ""},
+  };
+  for (const auto& [picture, widened] : cases)
+    EXPECT_EQ(chronalt::rtl::withWholeYear(picture), widened) << picture;
+}
+#else
+struct LocaleCase {
+  const char* locale;
+  std::vector<std::string> expected;
+};
+
+TEST(DateTimeToStr, ShortDateThenLongTimeUnlessExactlyMidnight) {
   const LocaleCase cases[] = {
       {"C",
        {"03/05/2024 13:07:09", "03/05/2024", "03/05/2024 00:00:00", "03/05/2024 00:00:00",
@@ -303,7 +488,7 @@ TEST(DateTimeToStr, ShortDateThenLongTimeUnlessExactlyMidnight) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.locale);
-    EXPECT_EQ(textsUnder(c.locale, values), c.expected);
+    EXPECT_EQ(textsUnder(c.locale, dayAndTimesOf5March2024()), c.expected);
   }
 }
 
@@ -336,6 +521,7 @@ TEST(WithWholeYear, WidensOnlyATwoDigitYear) {
   for (const auto& [pattern, widened] : cases)
     EXPECT_EQ(chronalt::rtl::withWholeYear(pattern), widened) << pattern;
 }
+#endif
 
 TEST(FormatSettings, AreReadOnceFromTheLocale) {
   const auto& first = FormatSettings();

@@ -18,7 +18,7 @@
 
 #include "netclock/netclock.h"
 #include "platform/msgqueue/qt/qtmessagehost.h"
-#include "platform/win/registry.h"
+#include "platform/registry/registry.h"
 #include "tests/gui/window_fixture.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_time_server.h"

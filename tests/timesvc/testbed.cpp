@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/registry/registry.h"
 #include "platform/shared/servicefacts.h"
-#include "platform/win/registry.h"
 #include "tests/support/scoped_env.h"
 
 namespace chronalt::test {

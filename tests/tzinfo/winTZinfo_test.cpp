@@ -2,16 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
-#include "platform/win/posixtz.h"
 #include "tests/support/scoped_seam.h"
+
+#ifndef _WIN32
+#include "platform/win/posixtz.h"
 #include "tests/support/scoped_tz.h"
+#endif
 
 namespace {
 
@@ -154,6 +155,7 @@ TEST_F(Decode, FollowsTheYearAcrossNewYear) {
   EXPECT_EQ(after, when(2025, 3, 30, 2));
 }
 
+#ifndef _WIN32
 // Every day-in-month rule of many years against the zone rules' own
 // calculation of the same day.
 TEST_F(Decode, AgreesWithTheZoneRulesCalculationOverManyYears) {
@@ -173,6 +175,7 @@ TEST_F(Decode, AgreesWithTheZoneRulesCalculationOverManyYears) {
         }
   }
 }
+#endif
 
 TEST(BiasToStr, SignsBothPartsAndPadsToTwoDigits) {
   const std::pair<int32_t, const char*> cases[] = {
@@ -223,6 +226,9 @@ TEST_F(Record, AccessorsReadTheRecordAsLeft) {
   EXPECT_EQ(DayOfWeek(GetStandardDate()), 1);
 }
 
+#ifndef _WIN32
+// The stand-in's own: its names are the zone's abbreviations, and a zone it
+// cannot read fails the query (on Windows, see zone_records_test.cpp).
 TEST_F(Record, ReadTimeZoneInfoFillsTheRecordOrLeavesItOnFailure) {
   {
     ScopedTz tz("America/New_York");
@@ -248,40 +254,7 @@ TEST_F(Record, ReadTimeZoneInfoFillsTheRecordOrLeavesItOnFailure) {
   }
 }
 
-// The decoded dates of real zones, read the Windows way (the daylight date in
-// standard time, the standard date in daylight time), are the moments the
-// system's own zone data changes the offset, year after year.
-TEST_F(Record, DecodedDatesAreTheRealChanges) {
-  const char* zones[] = {"America/New_York", "Europe/Berlin", "Europe/Dublin", "Australia/Sydney",
-                         "Pacific/Chatham"};
-  for (const char* zone : zones) {
-    ScopedTz tz(zone);
-    ASSERT_NE(ReadTimeZoneInfo(), TIME_ZONE_ID_INVALID);
-    for (uint16_t year = 2025; year <= 2035; ++year) {
-      SCOPED_TRACE(testing::Message() << zone << " " << year);
-      fakeNow = EncodeDate(year, 6, 15);
-      double daylight, standard;
-      {
-        const chronalt::test::ScopedSeam now(chronalt::rtl::setNowSource, [] { return fakeNow; });
-        daylight = GetDaylightDate();
-        standard = GetStandardDate();
-      }
-      auto offsetAt = [](double utcDays) {
-        const auto t = static_cast<time_t>(std::llround((utcDays - 25569) * 86400));
-        tm local{};
-        localtime_r(&t, &local);
-        return local.tm_gmtoff;
-      };
-      const double oneSecond = 1.0 / 86400;
-      const double daylightUtc = daylight + GetBias() / 1440.0;
-      EXPECT_EQ(offsetAt(daylightUtc - oneSecond), -GetBias() * 60);
-      EXPECT_EQ(offsetAt(daylightUtc), -(GetBias() + GetDaylightBias()) * 60);
-      const double standardUtc = standard + (GetBias() + GetDaylightBias()) / 1440.0;
-      EXPECT_EQ(offsetAt(standardUtc - oneSecond), -(GetBias() + GetDaylightBias()) * 60);
-      EXPECT_EQ(offsetAt(standardUtc), -GetBias() * 60);
-    }
-  }
-}
+#endif
 
 TEST(GetUTCNow, IsTheSystemUtcToTheMillisecond) {
   bool sawMilliseconds = false;

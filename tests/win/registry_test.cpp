@@ -18,12 +18,14 @@
 #include <vector>
 
 #include "platform/win/hivetext.h"
+#include "tests/support/as_nobody.h"
 #include "tests/support/file_text.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
+using chronalt::test::asNobody;
 using chronalt::test::fileText;
 
 const std::string kKey = R"(System\ControlSet001\Services\W32Time\TimeProviders\NTPClient)";
@@ -275,19 +277,6 @@ TEST_F(Hive, AFolderThatCannotBeMadeFailsTheWrite) {
     EXPECT_STREQ(e.what(), "Failed to set data for 'SpecialPollInterval'");
   }
   EXPECT_EQ(fileText(root_ + "/plainfile"), "x");
-}
-
-// Runs `body` in a child process as an unprivileged user; its result is the
-// child's exit code (0 = all as expected). Skipped where we cannot switch.
-int asNobody(const std::function<int()>& body) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
-    _exit(body());
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
 }
 
 int tryToWrite() {

@@ -24,20 +24,45 @@ add_test(NAME windows.peers.stop
 set_tests_properties(windows.peers.start PROPERTIES FIXTURES_SETUP peers LABELS windows)
 set_tests_properties(windows.peers.stop PROPERTIES FIXTURES_CLEANUP peers LABELS windows)
 
-# chronalt_windows_test(<name> SOURCES <source>... [LIBS <library>...] [PEERS])
-# One test program, registered as one test that runs all of its cases.
-function(chronalt_windows_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "PEERS" "" "SOURCES;LIBS")
+# chronalt_windows_program(<name> SOURCES <source>... [LIBS <library>...])
+# A test program, built but not registered.
+function(chronalt_windows_program name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LIBS")
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE ${arg_LIBS} chronalt_test_main)
-  add_test(NAME ${name} COMMAND ${name})
+  set_property(GLOBAL APPEND PROPERTY chronalt_windows_binaries ${name})
+endfunction()
+
+# chronalt_windows_run(<test> PROGRAM <program> [ARGS <arg>...] [PEERS]
+#                      [ENVIRONMENT <var=value>...])
+# One run of a test program (all of its cases, or those its arguments pick),
+# registered as one test; the environment reaches the program (Wine takes a
+# process's time zone from TZ and the user's locale from LC_ALL).
+function(chronalt_windows_run test)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "PEERS" "PROGRAM" "ARGS;ENVIRONMENT")
+  add_test(NAME ${test} COMMAND ${arg_PROGRAM} ${arg_ARGS})
   set(fixtures wine)
   if(arg_PEERS)
     list(APPEND fixtures peers)
   endif()
-  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${fixtures}" LABELS windows
+  set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED "${fixtures}" LABELS windows
                                           TIMEOUT 300)
-  set_property(GLOBAL APPEND PROPERTY chronalt_windows_binaries ${name})
+  if(arg_ENVIRONMENT)
+    set_tests_properties(${test} PROPERTIES ENVIRONMENT "${arg_ENVIRONMENT}")
+  endif()
+endfunction()
+
+# chronalt_windows_test(<name> SOURCES <source>... [LIBS <library>...] [PEERS]
+#                       [ENVIRONMENT <var=value>...])
+# A test program and its one run, under the same name.
+function(chronalt_windows_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "PEERS" "" "SOURCES;LIBS;ENVIRONMENT")
+  chronalt_windows_program(${name} SOURCES ${arg_SOURCES} LIBS ${arg_LIBS})
+  set(peers)
+  if(arg_PEERS)
+    set(peers PEERS)
+  endif()
+  chronalt_windows_run(${name} PROGRAM ${name} ${peers} ENVIRONMENT ${arg_ENVIRONMENT})
 endfunction()
 
 # chronalt_windows_import_check(<target>...): after every program is
