@@ -118,6 +118,11 @@ TrafficFlow::Result TrafficFlow::Join(SOCKET s, int trafficType, uint32_t& syste
   return Result::Joined;
 }
 
-void TrafficFlow::Leave() { socket_ = INVALID_SOCKET; }
+// The socket's priority goes with the socket; the flow keeps no handle here.
+void TrafficFlow::Leave() {
+  socket_ = INVALID_SOCKET;
+  handle_ = nullptr;
+  flowId_ = 0;
+}
 
 }  // namespace chronalt::sockets
