@@ -16,8 +16,10 @@
 #include "cmake/buildconfig.h"
 #include "netclock/enginebinding.h"
 #include "tests/engine/test_window.h"
+#include "tests/support/executable_folder.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_time_server.h"
+#include "tests/support/wine.h"
 
 namespace {
 
@@ -61,14 +63,30 @@ class NetClockTest : public ::testing::Test {
 
   TComponent owner_{nullptr};
   TNetClock& clock_ = *new TNetClock(&owner_);
+  // Aims the component at a server that answers each request with the
+  // request itself: never the reply (an SNTP client's packet), so each
+  // answer is an Error event while the exchange waits on to its time-out.
+  void aimAtStray(int timeoutMs = 300) {
+    clock_.SetProtocol(tpSNTP);
+    aimAt(stray_.port(), timeoutMs);
+  }
+
+  FakeTimeServer stray_;
+  NetClockTest() {
+    stray_.respondWith(
+        [](const Bytes& request) { return std::vector<chronalt::test::Datagram>{{request}}; });
+  }
 };
 
 TEST(EngineBinding, FindsTheEngineBesideTheExecutable) {
   EXPECT_TRUE(chronalt::netclock::engineBound());
   const auto folders = chronalt::netclock::engineSearchFolders();
-  ASSERT_EQ(folders.size(), 2u);
-  EXPECT_EQ(folders[0], std::filesystem::read_symlink("/proc/self/exe").parent_path());
-  EXPECT_TRUE(folders[1].is_absolute());
+  // Beside the executable, then (on Linux) in the install's folder.
+  ASSERT_EQ(folders.size(), *CHRONALT_ENGINE_INSTALL_DIR != '\0' ? 2u : 1u);
+  EXPECT_EQ(folders[0], chronalt::test::ExecutableFolder());
+  if (folders.size() > 1) {
+    EXPECT_TRUE(folders[1].is_absolute());
+  }
   // Binding is once per process: a later call keeps the first outcome.
   const std::filesystem::path nowhere[] = {"/nonexistent"};
   EXPECT_TRUE(chronalt::netclock::bindEngineFrom(nowhere));
@@ -235,7 +253,7 @@ TEST_F(NetClockTest, WhatTheHandlerRaisesComesOutOfTheOutermostCallOnly) {
       throw std::runtime_error("raised by the handler");
     });
     if (c.postBeforeTheExchange) window.post();
-    aimAt(unusedUdpPort());
+    aimAtStray();
     try {
       clock_.GetTime();
       ADD_FAILURE() << "nothing was raised";
@@ -260,7 +278,8 @@ TEST_F(NetClockTest, HandlerMayDeleteTheComponentDuringItsOwnWait) {
     SCOPED_TRACE(nested ? "in a wait step of its own" : "in the exchange's wait");
     auto* clock = new TNetClock(&owner_);
     clock->SetTimeServer(u"127.0.0.1");
-    clock->SetTimePort(unusedUdpPort());
+    clock->SetProtocol(tpSNTP);
+    clock->SetTimePort(stray_.port());
     clock->SetTimeout(10);  // an interrupted exchange ends long before
     bool gone = false;
     clock->SetOnError([&gone](TNetClock* sender, int32_t, const std::u16string&) {
@@ -303,6 +322,9 @@ TEST_F(NetClockTest, ErrorEventReachesOnErrorInUtf16) {
   });
   // Nothing listens on the port: the refusal arrives while the reply is
   // awaited, is raised as an event, and the exchange goes on to its time-out.
+  if (chronalt::test::RunsUnderWine()) {
+    GTEST_SKIP() << "Wine reports a refused datagram by closing the socket, not at the next read";
+  }
   aimAt(unusedUdpPort());
   const ENetClock e = raised([&] { clock_.GetTime(); });
   EXPECT_EQ(e.Code, 301);
@@ -319,7 +341,7 @@ TEST_F(NetClockTest, HandlerMayReplaceItselfWhileItRuns) {
     sender->SetOnError(nullptr);
     calls += owned.back();
   });
-  aimAt(unusedUdpPort());
+  aimAtStray();
   EXPECT_EQ(raised([&] { clock_.GetTime(); }).Code, 301);
   EXPECT_EQ(calls, 7);
   EXPECT_FALSE(clock_.OnError());
@@ -331,7 +353,7 @@ TEST_F(NetClockTest, HandlerRunningInsideTheWaitIsRefusedAndMayInterrupt) {
   clock_.SetOnError([](TNetClock* sender, int32_t, const std::u16string&) {
     sender->SetTimeServer(u"127.0.0.2");
   });
-  aimAt(unusedUdpPort());
+  aimAtStray();
   const ENetClock refused = raised([&] { clock_.GetTime(); });
   EXPECT_EQ(refused.Code, 114);
   EXPECT_STREQ(refused.what(), "114: Cannot change TimeServer when the control is Active.");

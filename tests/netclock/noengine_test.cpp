@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <vector>
 
+#include "cmake/buildconfig.h"
 #include "netclock/enginebinding.h"
 #include "netclock/netclock.h"
+#include "tests/support/executable_folder.h"
 
 namespace {
 
@@ -16,9 +18,8 @@ namespace engine = chronalt::netclock::engine;
 class NoEngine : public ::testing::Environment {
  public:
   void SetUp() override {
-    const std::filesystem::path here =
-        std::filesystem::read_symlink("/proc/self/exe").parent_path();
-    ASSERT_FALSE(std::filesystem::exists(here / "libnetclockengine.so"));
+    const std::filesystem::path here = chronalt::test::ExecutableFolder();
+    ASSERT_FALSE(std::filesystem::exists(here / CHRONALT_ENGINE_FILE));
     const std::filesystem::path folders[] = {here, "/nonexistent/chronalt"};
     ASSERT_FALSE(chronalt::netclock::bindEngineFrom(folders));
   }
