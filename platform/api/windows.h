@@ -21,6 +21,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/rtl/sysutils.h"
+
 namespace chronalt::api {
 
 // A UTF-16 text as the wide-character functions take it (wchar_t on
@@ -30,22 +32,13 @@ inline const WCHAR* WideText(const std::u16string& text) { return WideText(text.
 inline WCHAR* WideBuffer(char16_t* buffer) { return reinterpret_cast<WCHAR*>(buffer); }
 
 // The program's texts (UTF-8) as the wide-character functions take them, and
-// a wide text (up to its NUL) back; what does not convert becomes U+FFFD.
+// a wide text (up to its NUL) back, by the run time's conversions.
 inline std::basic_string<WCHAR> ToWide(std::string_view utf8) {
-  const int size = static_cast<int>(utf8.size());
-  const int units = size == 0 ? 0 : MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
-  if (units <= 0) return {};
-  std::basic_string<WCHAR> wide(static_cast<size_t>(units), WCHAR{});
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), units);
-  return wide;
+  const std::u16string wide = UTF8Decode(utf8);
+  return std::basic_string<WCHAR>(wide.begin(), wide.end());
 }
 inline std::string FromWide(const WCHAR* text) {
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (bytes <= 1) return {};
-  std::string utf8(static_cast<size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), bytes, nullptr, nullptr);
-  utf8.pop_back();  // the NUL
-  return utf8;
+  return UTF8Encode(reinterpret_cast<const char16_t*>(text));
 }
 
 // A function of a loaded module as the type it has, or null.
