@@ -134,7 +134,7 @@ class Session {
       return false;
     }
     if (r.exitCode != 0) {
-      fail(r.exitCode,
+      fail(passedThrough(r.exitCode),
            commandText(argv) + " failed with exit status " + std::to_string(r.exitCode) + ".");
       return false;
     }
@@ -425,7 +425,7 @@ std::optional<TimeService> findTimeService(int& status) {
       return std::nullopt;
     case DetectResult::ToolFailed:
       complain(d.command + " failed with exit status " + std::to_string(d.exitCode) + ".");
-      status = d.exitCode;
+      status = passedThrough(d.exitCode);
       return std::nullopt;
     case DetectResult::NoneInstalled:
       complain("No time service is installed: neither systemd-timesyncd nor chrony was found.");

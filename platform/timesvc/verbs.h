@@ -27,9 +27,10 @@
 // own settings. Files are written atomically, folders 0755 and files 0644.
 //
 // Output: what is being done, each command line before it runs, the tools'
-// own output and the outcome. Exit status: 0 done; the failing tool's status
-// (the verb stops at the first failure; 127 when a tool is missing); the
-// codes below otherwise.
+// own output and the outcome. Exit status: 0 done; the program's own
+// failures below, in the range of sysexits.h (64 to 78); else the failing
+// tool's status (the verb stops at the first failure), where one of the
+// range becomes 1, so that a tool's status never reads as one of ours.
 //
 // Environment, for tests: CHRONALT_TIMESVC_ROOT (root of every system path),
 // CHRONALT_HIVE_DIR (the registry hive folder), PATH (where the tools are
@@ -41,14 +42,22 @@ namespace chronalt::timesvc {
 
 using shared::Verb;
 
-constexpr int kExitWriteFailed = 1;       // the configuration could not be written or removed
-constexpr int kExitUsage = 2;             // no verb, or an unknown one
-constexpr int kExitNoServiceManager = 3;  // systemd does not run
-constexpr int kExitNoTimeService = 4;     // neither systemd-timesyncd nor chrony is installed
-constexpr int kExitOtherTimeService = 5;  // the time service here is another one
-constexpr int kExitNotRunning = 6;        // resync: the service does not run
-constexpr int kExitNoAnswer = 7;          // resync: no time server answered in time
-constexpr int kExitToolMissing = 127;
+// The program's own failures, each with the sysexits.h meaning it takes.
+constexpr int kExitUsage = 64;             // EX_USAGE: no verb, or an unknown one
+constexpr int kExitNoTimeService = 69;     // EX_UNAVAILABLE: neither timesyncd nor chrony installed
+constexpr int kExitNoServiceManager = 71;  // EX_OSERR: systemd does not run
+constexpr int kExitToolMissing = 72;       // EX_OSFILE: a tool is not installed
+constexpr int kExitWriteFailed = 73;       // EX_CANTCREAT: the configuration not written or removed
+constexpr int kExitNotRunning = 75;        // EX_TEMPFAIL: resync: the service does not run
+constexpr int kExitNoAnswer = 76;          // EX_PROTOCOL: resync: no time server answered in time
+constexpr int kExitSoftware = 70;          // EX_SOFTWARE: an error of the program itself
+constexpr int kExitOtherTimeService = 78;  // EX_CONFIG: the time service here is another one
+
+// A failing tool's status as this program passes it on: one that falls in
+// the range of the program's own becomes 1.
+constexpr int passedThrough(int toolStatus) {
+  return toolStatus >= kExitUsage && toolStatus <= kExitOtherTimeService ? 1 : toolStatus;
+}
 
 // How long "resync" waits for an answer, and how often it says it waits.
 constexpr int kSyncWaitSeconds = 15;
