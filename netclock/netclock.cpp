@@ -66,7 +66,7 @@ TNetClock::TNetClock(TComponent* AOwner) : TNetComponent(AOwner) {
   if (!m_ctl) RaiseError(-1, "NetClock: Error creating component");
   // Each default on its own: one that fails does not keep the next away.
   applyDefault("Protocol", [this] { SetProtocol(tpTime); });
-  applyDefault("Timeout", [this] { SetTimeout(60); });
+  applyDefault("Timeout", [this] { SetTimeout(NETCLOCKENGINE_DEFAULT_TIMEOUT); });
   applyDefault("TimeServer", [this] { SetTimeServer(chronalt::netclock::defaultTimeServer()); });
 }
 

@@ -11,9 +11,9 @@ std::u16string NameOf(const WCHAR (&Field)[32]) {
   return Name;
 }
 
-// Steps 7 and 8 look at no more than seven days: a weekday above 6 matches
-// none of them, and such a rule then has no date part, like an occurrence
-// above 5 (step 9): the result is its time of day alone.
+// The weekday searches look at no more than seven days: a weekday above 6
+// (Saturday) matches none of them, and such a rule then has no date part,
+// as an occurrence above 5 has none: the result is its time of day alone.
 constexpr int SearchDays = 7;
 
 }  // namespace

@@ -40,7 +40,7 @@ class EngineBase {
   int32_t m_lastErrorCode = 0;
   std::string m_lastError;
   int32_t m_codePage = 0;  // 0: the system's ANSI code page
-  uint8_t m_charsetMode;   // kept and answered
+  uint8_t m_charsetMode;   // a setting that changes nothing: only kept and answered
 };
 
 }  // namespace netclockengine

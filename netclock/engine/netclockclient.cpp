@@ -19,7 +19,8 @@ constexpr int32_t kTimePort = 37;
 constexpr int32_t kSntpPort = 123;
 
 // A fresh unpredictable value for each request: only the server that got the
-// request can answer with it (RFC 4330's advice for the transmit timestamp).
+// request can answer with it (RFC 4330 section 5's advice for the transmit
+// timestamp).
 uint64_t RandomTransmitTimestamp() {
   std::random_device random;
   return (uint64_t{random()} << 32) | random();
@@ -87,7 +88,7 @@ NetClock::NetClock() {
   SetTimeout(10);
   // The creation defaults.
   SetProtocol(NETCLOCKENGINE_PROTOCOL_TIME);
-  SetTimeout(60);
+  SetTimeout(NETCLOCKENGINE_DEFAULT_TIMEOUT);
   m_timeServer = CHRONALT_DEFAULT_TIME_SERVER;
 }
 

@@ -59,7 +59,7 @@ class NetClock : public UDPPort {
   std::string m_timeServer;
   ExchangeMode m_mode = ExchangeMode::Idle;
   uint32_t m_seconds = 0;
-  uint32_t m_fraction = 0;         // ten-thousandths of a second, plus one
+  uint32_t m_fraction = 0;         // ten-thousandths of a second from 1; 0: none
   uint64_t m_requestTransmit = 0;  // the SNTP request's transmit timestamp
   int32_t m_refusal = 0;           // the exchange's code when no time was taken
   std::string m_refusalReason;

@@ -134,6 +134,9 @@ enum {
   NETCLOCKENGINE_RESULT_SYSTEM_ERROR_BASE = 20000
 };
 
+/* The Timeout (seconds) of a new instance, and the component's default. */
+enum { NETCLOCKENGINE_DEFAULT_TIMEOUT = 60 };
+
 /* The value of the Protocol property. */
 typedef enum NetClockEngine_Protocol {
   NETCLOCKENGINE_PROTOCOL_TIME = 0, /* the Time Protocol (RFC 868), port 37 */

@@ -117,6 +117,7 @@ class SocketCore : public EngineBase {
   bool m_ignoreExternalEvents = false;
   int32_t m_qosTrafficType = 0;
   int m_dispatching = 0;
+  // Settings that change nothing: only kept and answered.
   std::string m_kerberosSPN;
   bool m_useSystemSSPI = false;
   std::string m_recordToFile;

@@ -8,6 +8,8 @@
 namespace netclockengine {
 namespace {
 
+// RFC 868: the reply is the seconds since 1900, nothing else. RFC 4330
+// section 4: the layout of an SNTP message.
 constexpr size_t kTimeProtocolSize = 4;
 constexpr size_t kReferenceIdOffset = 12;
 constexpr size_t kOriginateOffset = 24;
@@ -88,25 +90,31 @@ TimeReply ReadTimeProtocolReply(const uint8_t* data, size_t length) {
 }
 
 TimeReply ReadSntpReply(const uint8_t* data, size_t length, uint64_t requestTransmit) {
+  // The checks are RFC 4330's for a client (section 5), in the order that
+  // decides what the datagram is: not the reply at all, then a reply without
+  // a time to trust, then the time.
   // Without the transmit timestamp's seconds there is no time to read.
   if (length < kTransmitOffset + 4) return NoTime(TooShort(length, kTransmitOffset + 4));
   const int leap = data[0] >> 6;
   const int version = (data[0] >> 3) & 7;
   const int mode = data[0] & 7;
   const int stratum = data[1];
-  // Other versions lay their fields out otherwise: nothing more can be read.
+  // Other versions lay their fields out otherwise: nothing more can be read
+  // (section 4: versions 1 to 4 share the layout).
   if (version < 1 || version > 4) return NotTheReply("NTP version " + std::to_string(version));
-  // Only a server's answer is a reply; mode 3, for one, is a request (ours reflected).
+  // Only a server's answer is a reply (section 5: mode 4 for unicast); mode
+  // 3, for one, is a request (ours reflected).
   if (mode != kModeServer) {
     return NotTheReply("mode " + std::to_string(mode) + ", not 4 (server)");
   }
-  // A server answers with the request's transmit timestamp as the originate:
-  // any other value answers another request, or none.
+  // A server answers with the request's transmit timestamp as the originate
+  // (sections 5 and 6): any other value answers another request, or none.
   if (BigEndian64(data + kOriginateOffset) != requestTransmit) {
     return NotTheReply("its originate timestamp is not the request's transmit timestamp");
   }
-  // Stratum 0 carries a kiss-o'-death code in place of the reference, or no
-  // reference at all from a server not synchronised yet: no time either way.
+  // Stratum 0 carries a kiss-o'-death code in place of the reference
+  // (section 8), or no reference at all from a server not synchronised yet:
+  // no time either way.
   if (stratum == kStratumKissOfDeath) {
     const std::optional<std::string> kiss = KissCode(data + kReferenceIdOffset);
     return NotTaken(ReplyVerdict::TimeRefused,
@@ -115,21 +123,26 @@ TimeReply ReadSntpReply(const uint8_t* data, size_t length, uint64_t requestTran
                               : std::string("unsynchronised (stratum 0, no reference)")) +
                         ".");
   }
-  // The server's own clock is not synchronised: its time is not to be trusted.
+  // The server's own clock is not synchronised (section 5: leap indicator 3,
+  // the alarm condition): its time is not to be trusted.
   if (leap == kLeapNotSynchronised) {
     return NotTaken(ReplyVerdict::TimeRefused,
                     "The server's time is not synchronised: leap indicator 3.");
   }
-  // Stratum 16 and above: the server has no synchronised source.
+  // Stratum 16 and above (section 4: reserved): the server has no
+  // synchronised source.
   if (stratum >= kStratumUnsynchronised) {
     return NotTaken(ReplyVerdict::TimeRefused, "The server's time is not synchronised: stratum " +
                                                    std::to_string(stratum) + ".");
   }
   const uint32_t seconds = BigEndian32(data + kTransmitOffset);
-  // A transmit timestamp of 0 is no time at all.
+  // A transmit timestamp of 0 is no time at all (section 5).
   if (seconds == 0) return NoTime("its transmit timestamp is 0");
   uint32_t fraction = 0;
   if (length >= kSntpPacketSize) {
+    // Whole ten-thousandths of a second, counted from 1: 0 keeps meaning that
+    // the reply carried no fraction (a Time Protocol reply, or an SNTP one
+    // cut before it).
     const uint64_t f = BigEndian32(data + kFractionOffset);
     fraction = static_cast<uint32_t>((f * 10000) >> 32) + 1;
   }

@@ -23,7 +23,7 @@ enum class ReplyVerdict {
 struct TimeReply {
   ReplyVerdict verdict = ReplyVerdict::NoTime;
   uint32_t seconds = 0;   // since 1900; not 0 when taken
-  uint32_t fraction = 0;  // SNTP with all 48 bytes: ten-thousandths of a second plus one
+  uint32_t fraction = 0;  // SNTP with all 48 bytes: ten-thousandths of a second from 1; 0: none
   std::string reason;     // why it is not taken
 };
 

@@ -105,12 +105,12 @@ TEST_F(Helper, AMissingToolIsReported) {
 }
 
 TEST(HelperExitStatus, AToolsStatusNeverReadsAsOneOfTheProgramsOwn) {
-  const std::pair<int, int> cases[] = {{1, 1}, {3, 3}, {63, 63}, {64, 1},
+  const std::pair<int, int> cases[] = {{1, 1},  {3, 3},  {63, 63}, {64, 1},
                                        {72, 1}, {78, 1}, {79, 79}, {127, 127}};
   for (const auto& [tool, passed] : cases) EXPECT_EQ(passedThrough(tool), passed) << tool;
-  for (const int own : {kExitUsage, kExitNoTimeService, kExitSoftware, kExitNoServiceManager,
-                        kExitToolMissing, kExitWriteFailed, kExitNotRunning, kExitNoAnswer,
-                        kExitOtherTimeService}) {
+  for (const int own :
+       {kExitUsage, kExitNoTimeService, kExitSoftware, kExitNoServiceManager, kExitToolMissing,
+        kExitWriteFailed, kExitNotRunning, kExitNoAnswer, kExitOtherTimeService}) {
     EXPECT_TRUE(own >= 64 && own <= 78) << own;
   }
 }
