@@ -1,50 +1,38 @@
 // The fake clock setter on Windows: the engine DLL's import of SetSystemTime
-// is pointed at a recorder, so the success path of a clock setting can be
-// tested while the real clock is never touched. Every module of the process
-// that imports it is patched, whenever the fake is reset.
+// is pointed at the recorder, so the success path of a clock setting can be
+// tested while the real clock is never touched. The DLL is patched at start
+// and whenever the fake is reset, wherever it was loaded from.
 
 #include <windows.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
 #include "platform/threads/mutex.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/fake_clock_record.h"
 
 namespace {
 
-chronalt::threads::Mutex mutex;
-std::optional<timespec> last;
-DWORD failWith = 0;
+chronalt::threads::Mutex patchMutex;
 bool patched = false;
 
 // 100-nanosecond ticks from 1601 to 1970.
 constexpr ULONGLONG kTicksTo1970 = 116444736000000000ULL;
 
 BOOL WINAPI FakeSetSystemTime(const SYSTEMTIME* time) {
-  std::lock_guard lock(mutex);
   FILETIME file;
   if (time == nullptr || !SystemTimeToFileTime(time, &file)) {
     SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  if (failWith != 0) {
-    SetLastError(failWith);
     return FALSE;
   }
   const ULONGLONG ticks = (ULONGLONG{file.dwHighDateTime} << 32) | file.dwLowDateTime;
   timespec value{};
   value.tv_sec = static_cast<time_t>((ticks - kTicksTo1970) / 10000000ULL);
   value.tv_nsec = static_cast<long>((ticks - kTicksTo1970) % 10000000ULL * 100);
-  last = value;
-  // Another process's test reads what a program of its own was asked to set.
-  if (const char* record = std::getenv("CHRONALT_FAKE_CLOCK_RECORD")) {
-    if (FILE* out = std::fopen(record, "a")) {
-      std::fprintf(out, "%lld %ld\n", static_cast<long long>(value.tv_sec), value.tv_nsec);
-      std::fclose(out);
-    }
+  if (const int err = chronalt::test::recordClockSetting(value); err != 0) {
+    SetLastError(static_cast<DWORD>(err));
+    return FALSE;
   }
   return TRUE;
 }
@@ -93,25 +81,16 @@ void PatchLoadedEngine() {
 
 namespace chronalt::test {
 
-std::optional<timespec> lastClockSet() {
-  std::lock_guard lock(mutex);
-  return last;
-}
-
 void resetFakeClock() {
-  std::lock_guard lock(mutex);
-  PatchLoadedEngine();
-  last.reset();
-  failWith = 0;
-}
-
-void failClockSetWith(int err) {
-  std::lock_guard lock(mutex);
-  failWith = static_cast<DWORD>(err);
+  {
+    std::lock_guard lock(patchMutex);
+    PatchLoadedEngine();
+  }
+  forgetClockSettings();
 }
 
 bool fakeClockActive() {
-  std::lock_guard lock(mutex);
+  std::lock_guard lock(patchMutex);
   PatchLoadedEngine();
   return patched;
 }
