@@ -48,7 +48,8 @@ std::optional<int32_t> reference(const std::u16string& s) {
     const auto pattern = static_cast<uint32_t>(value);
     return static_cast<int32_t>(negative ? 0u - pattern : pattern);
   }
-  const int64_t signed_value = negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
+  const int64_t signed_value =
+      negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
   if (signed_value < INT32_MIN || signed_value > INT32_MAX) return std::nullopt;
   return static_cast<int32_t>(signed_value);
 }

@@ -17,6 +17,7 @@ packages=(
   xvfb xauth x11-utils xdotool xclip
   dpkg-dev file appstream desktop-file-utils libxml2-utils pkexec libpolkit-gobject-1-dev lintian
   g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 mingw-w64-i686-dev nsis imagemagick
+  clang-format shellcheck
 )
 # Wine runs the Windows tests. Installed with what it recommends, as it was
 # measured; it upgrades host packages to their multiarch versions, which
@@ -57,7 +58,7 @@ fi
 wanted_locales=(en_US.UTF-8 en_GB.UTF-8 de_DE.UTF-8)
 need_gen=0
 for l in "${wanted_locales[@]}"; do
-  norm=$(echo "$l" | sed 's/UTF-8/utf8/')
+  norm=${l/UTF-8/utf8}
   locale -a 2>/dev/null | grep -qx "$norm" || need_gen=1
 done
 if [ $need_gen -eq 1 ]; then

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs every test: the fuzz targets from
+# Installs what is needed, checks the layout (lint.sh), builds, and runs
+# every test: the fuzz targets from
 # their seeds, the Linux tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer and in the debug build, then the Windows build's
 # tests under Wine. The tests run without the right to set the clock
@@ -9,6 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/install-deps.sh
+./scripts/lint.sh
 
 jobs=$(nproc)
 # shellcheck source=no-clock.sh

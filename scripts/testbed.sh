@@ -161,7 +161,7 @@ nspawn_pid() {
 # The container's init: the descendant of nspawn that is PID 1 of its own
 # PID namespace.
 leader_pid() {
-  local pending=("$1") pid child
+  local pending=("$1") pid children
   while [ ${#pending[@]} -gt 0 ]; do
     pid=${pending[0]}
     pending=("${pending[@]:1}")
@@ -169,7 +169,8 @@ leader_pid() {
       echo "$pid"
       return 0
     fi
-    for child in $(cat /proc/"$pid"/task/*/children 2>/dev/null); do pending+=("$child"); done
+    read -ra children < <(cat /proc/"$pid"/task/*/children 2>/dev/null | tr '\n' ' ')
+    pending+=("${children[@]}")
   done
   return 1
 }

@@ -187,8 +187,7 @@ uint32_t TConsoleCommand::ExecuteAndWait() {
   } running{running_};
 
   QObject receiver;
-  Run run(this, &receiver,
-          Source ? Source() : chronalt::console::childProcessSource(CommandLine));
+  Run run(this, &receiver, Source ? Source() : chronalt::console::childProcessSource(CommandLine));
   QuitWatcher watcher(run);
   std::thread worker([&run] { run.work(); });
 

@@ -14,7 +14,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 action=${1:-}
 dir=${2:-}
 envfile=${3:-}
-[ -n "$dir" ] && [ -n "$envfile" ] || { echo "usage: $0 start|stop DIR ENVFILE" >&2; exit 2; }
+if [ -z "$dir" ] || [ -z "$envfile" ]; then
+  echo "usage: $0 start|stop DIR ENVFILE" >&2
+  exit 2
+fi
 
 # A loopback UDP port nothing holds (both servers would share a busy one
 # silently).

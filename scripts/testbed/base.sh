@@ -1,3 +1,5 @@
+# shellcheck shell=bash
+# shellcheck disable=SC2034,SC2154  # a recipe: scripts/testbed.sh sets and reads its variables
 # The root every test image starts from: Debian 12 with systemd as init,
 # booting to "running" in about a second under systemd-nspawn.
 suite=bookworm

@@ -1,3 +1,5 @@
+# shellcheck shell=bash
+# shellcheck disable=SC2034,SC2154  # a recipe: scripts/testbed.sh sets and reads its variables
 # chrony, with the clock calls kept private (files/chrony/clockstub.c), no NTP or
 # command port on the network it shares with the host, and its sources taken
 # from /etc/chrony/sources.d, which a test fills before it boots the image.

@@ -1,3 +1,5 @@
+# shellcheck shell=bash
+# shellcheck disable=SC2034,SC2154  # a recipe: scripts/testbed.sh sets and reads its variables
 # The window and its privileged helper as a desktop user starts them: a real
 # polkit with pkexec, the Qt run-time the program needs (its build is bound in
 # by the test, with the polkit action), systemd-timesyncd for the repair

@@ -15,8 +15,8 @@ work=$(mktemp -d)
 xvfb_pid=
 app_pid=
 cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -115,6 +115,7 @@ if [ "$(id -u)" -eq 0 ]; then
   mkdir -p "$work/actions" "$work/rootprefix" "$work/userprefix"
   chown nobody "$work/userprefix"
   install_real() {
+    # shellcheck disable=SC2016  # the inner shell expands its own arguments
     unshare --mount --propagation private -- sh -c \
       'mount --bind "$1" "$2" && exec cmake --install "$3" --prefix "$4"' \
       sh "$work/actions" "$actions" "$build" "$1" >"$work/install-$2.log" 2>&1 ||
@@ -153,6 +154,6 @@ done
 width=$(awk '/Width:/ {print $2}' <<<"$window")
 height=$(awk '/Height:/ {print $2}' <<<"$window")
 echo "window: ${width}x${height}"
-[ "$width" = 436 ] && [ "$height" = 465 ] || fail "window size ${width}x${height}"
+if [ "$width" != 436 ] || [ "$height" != 465 ]; then fail "window size ${width}x${height}"; fi
 grep -q "Map State: IsViewable" <<<"$window" || fail "window not shown"
 echo "PASS"

@@ -5,6 +5,7 @@
 # test. The caller ends it by xvfb_pid, and has fail() for when it does not
 # start.
 # shellcheck shell=bash
+# shellcheck disable=SC2034  # xvfb_pid and display are the caller's
 start_xvfb() {
   local log=$1 number display_fd
   shift

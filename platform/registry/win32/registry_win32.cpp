@@ -1,9 +1,8 @@
 // TRegistry on the registry's own functions; key paths, names and texts go
 // to them in UTF-16.
 
-#include "platform/registry/registry.h"
-
 #include "platform/api/windows.h"
+#include "platform/registry/registry.h"
 
 namespace {
 
