@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is needed, checks the layout (lint.sh), builds, and runs
-# every test: the fuzz targets from
-# their seeds, the Linux tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer and in the debug build, then the Windows build's
-# tests under Wine. The tests run without the right to set the clock
-# (CAP_SYS_TIME out of the bounding set), so not even a faulty test can touch
-# the real clock.
+# every test: the fuzz targets from their seeds, the Linux tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer and in the debug build,
+# then the Windows build's tests under Wine. The tests run without the right
+# to set the clock (CAP_SYS_TIME out of the bounding set), so not even a
+# faulty test can touch the real clock.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
