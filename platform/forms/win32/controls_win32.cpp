@@ -50,5 +50,3 @@ void TControl::SetName(const std::string& Value) {
   TComponent::SetName(Value);
   Peer()->renamed();
 }
-
-void TWinControl::SetFocus() { ::SetFocus(chronalt::forms::windowOf(*this)); }

@@ -20,8 +20,9 @@ LRESULT CALLBACK formProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // The window class of a form is its design name with T before it
 // ("TForm1" for Form1), "TForm" for a form without one.
+const wchar_t kUnnamedFormClass[] = L"TForm";
 std::wstring windowClassOf(const TForm& form) {
-  return L"T" + api::ToWide(form.Name().empty() ? std::string("Form") : form.Name());
+  return form.Name().empty() ? kUnnamedFormClass : L"T" + api::ToWide(form.Name());
 }
 
 HWND newFormWindow(const std::wstring& windowClass) {
@@ -35,8 +36,9 @@ HWND newFormWindow(const std::wstring& windowClass) {
 
 class FormPeer final : public ControlPeer {
  public:
+  // Made while the form is: it has no name yet.
   explicit FormPeer(TForm& owner)
-      : ControlPeer(owner, newFormWindow(windowClassOf(owner)), OwnClass{}), form_(owner) {}
+      : ControlPeer(owner, newFormWindow(kUnnamedFormClass), OwnClass{}), form_(owner) {}
 
   // Made again under its name's class while it holds nothing yet.
   void renamed() override {

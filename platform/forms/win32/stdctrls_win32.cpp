@@ -27,7 +27,6 @@ class LabelPeer final : public ControlPeer {
   void setWordWrap(bool value) {
     wordWrap_ = value;
     applyStyle();
-    adjustBounds();
   }
   void setAlignment(TAlignment value) {
     alignment_ = value;
@@ -164,6 +163,8 @@ class EditPeer final : public ControlPeer {
 // A drop-down list's window is as high as its field and its list together;
 // the list shows this many items.
 constexpr int kDroppedItems = 8;
+// CB_GETITEMHEIGHT and CB_SETITEMHEIGHT of the field rather than an item.
+constexpr WPARAM kField = static_cast<WPARAM>(-1);
 
 class ComboPeer final : public ControlPeer {
  public:
@@ -173,19 +174,31 @@ class ComboPeer final : public ControlPeer {
         combo_(owner) {}
 
   void setBounds(const RECT& r) override {
-    // The field takes the designed height; the window reaches down over the
-    // list.
+    // The window reaches down over the list; the field, as high as its
+    // font makes it, takes the designed height.
     const int field = r.bottom - r.top;
-    const LRESULT itemHeight = SendMessageW(window(), CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
-    RECT now{};
-    GetWindowRect(window(), &now);
-    const int border = (now.bottom - now.top) - static_cast<int>(itemHeight);
-    if (border > 0 && field > border) {
-      SendMessageW(window(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field - border);
+    const auto item = [this](WPARAM which) {
+      return static_cast<int>(SendMessageW(window(), CB_GETITEMHEIGHT, which, 0));
+    };
+    const auto move = [&] {
+      MoveWindow(window(), r.left, r.top, r.right - r.left, field + kDroppedItems * item(0) + 2,
+                 TRUE);
+    };
+    const auto shown = [this] {
+      const RECT closed = ControlPeer::bounds();
+      return static_cast<int>(closed.bottom - closed.top);
+    };
+    move();
+    // The field's height as the combo box sets it is not the height it
+    // reports, and neither is the window's: corrected by what is seen, a few
+    // times at most.
+    int asked = item(kField);
+    for (int tries = 0; tries < 3 && shown() != field; ++tries) {
+      asked += field - shown();
+      if (asked <= 0) break;
+      SendMessageW(window(), CB_SETITEMHEIGHT, kField, asked);
+      move();
     }
-    const LRESULT listItem = SendMessageW(window(), CB_GETITEMHEIGHT, 0, 0);
-    MoveWindow(window(), r.left, r.top, r.right - r.left,
-               field + kDroppedItems * static_cast<int>(listItem) + 2, TRUE);
   }
 
   bool command(WORD code) override {

@@ -3,7 +3,11 @@
 // window and ID a timer ticks on, to drive them as a user would (messages)
 // or look at what Windows shows.
 
+// The common controls' declarations need Windows' own before them.
+// clang-format off
 #include <windows.h>
+#include <commctrl.h>
+// clang-format on
 
 #include "platform/forms/controls.h"
 #include "platform/forms/extctrls.h"
