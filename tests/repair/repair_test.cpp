@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "app/RepairSteps.h"
+#include "app/TimeServiceHelper.h"
 #include "platform/consolecommand/consoleoutput.h"
 #include "platform/win/commandline.h"
 #include "platform/win/sound.h"
@@ -111,7 +111,7 @@ TEST_F(RepairTest, EachStepEmptiesTheMemoAndRunsItsCommandLine) {
     SCOPED_TRACE(row.button);
     memo2()->setPlainText(QStringLiteral("left from before"));
     button(row.button)->click();
-    const std::string_view verb = shared::verbWord(row.verb);
+    const std::string_view verb = shared::verbWord(row.command);
     EXPECT_EQ(memo(), QStringLiteral("verb %1\n1 argument\non stderr\n")
                           .arg(QString::fromLatin1(verb.data(), verb.size())));
     expectIdleCursor();
@@ -313,7 +313,7 @@ TEST(RepairCommandLines, ProgramPathSurvivesTheConsoleCommandsSplitting) {
     for (const app::RepairStepRow& row : kRepairSteps) {
       const std::string line = repairCommandLine(row.step);
       EXPECT_EQ(commandline::splitCommandLine(line),
-                (std::vector<std::string>{helper, std::string(shared::verbWord(row.verb))}))
+                (std::vector<std::string>{helper, std::string(shared::verbWord(row.command))}))
           << line;
     }
   }
