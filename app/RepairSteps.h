@@ -8,7 +8,7 @@
 
 namespace chronalt::app {
 
-enum class RepairStep { StopService, Unregister, Register, StartService, Sync };
+enum class RepairStep { Stop, Unregister, Register, Start, Sync };
 
 struct RepairStepRow {
   RepairStep step;
@@ -18,10 +18,10 @@ struct RepairStepRow {
 
 // One row per step, top to bottom.
 inline constexpr RepairStepRow kRepairSteps[] = {
-    {RepairStep::StopService, "btnStopService", shared::kStopServiceCommand},
+    {RepairStep::Stop, "btnStopService", shared::kStopServiceCommand},
     {RepairStep::Unregister, "btnUnregister", shared::kUnregisterCommand},
     {RepairStep::Register, "btnRegister", shared::kRegisterCommand},
-    {RepairStep::StartService, "btnStartService", shared::kStartServiceCommand},
+    {RepairStep::Start, "btnStartService", shared::kStartServiceCommand},
     {RepairStep::Sync, "btnSync", shared::kSyncCommand},
 };
 

@@ -16,13 +16,13 @@
 using chronalt::app::RepairStep;
 using chronalt::app::runRepairStep;
 
-void TForm1::btnStopServiceClick(TObject*) { runRepairStep(*this, RepairStep::StopService); }
+void TForm1::btnStopServiceClick(TObject*) { runRepairStep(*this, RepairStep::Stop); }
 
 void TForm1::btnUnregisterClick(TObject*) { runRepairStep(*this, RepairStep::Unregister); }
 
 void TForm1::btnRegisterClick(TObject*) { runRepairStep(*this, RepairStep::Register); }
 
-void TForm1::btnStartServiceClick(TObject*) { runRepairStep(*this, RepairStep::StartService); }
+void TForm1::btnStartServiceClick(TObject*) { runRepairStep(*this, RepairStep::Start); }
 
 void TForm1::btnSyncClick(TObject*) { runRepairStep(*this, RepairStep::Sync); }
 

@@ -188,7 +188,7 @@ TEST_F(RepairTest, CommandThatCannotBeStarted) {
     button("btnStartService")->click();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].kind, forms::MessageBoxRequest::Kind::Error);
-    EXPECT_EQ(boxes[0].text, repairCommandLine(RepairStep::StartService) + " doesn't exist.");
+    EXPECT_EQ(boxes[0].text, repairCommandLine(RepairStep::Start) + " doesn't exist.");
     EXPECT_EQ(boxes[0].caption, forms::applicationTitle());
     EXPECT_TRUE(memo().isEmpty());
     EXPECT_EQ(sounds.size(), 1u);
@@ -325,7 +325,7 @@ TEST(RepairCommandLines, HelperBesideTheRunningExecutableByDefault) {
   ScopedSeam program(app::setTimeServiceHelper, std::string());
   const std::string dir = QCoreApplication::applicationDirPath().toStdString();
   ASSERT_EQ(dir.find_first_of(" \"\\"), std::string::npos);
-  EXPECT_EQ(repairCommandLine(RepairStep::StopService), dir + "/chronalt-timesvc stop");
+  EXPECT_EQ(repairCommandLine(RepairStep::Stop), dir + "/chronalt-timesvc stop");
   EXPECT_EQ(repairCommandLine(RepairStep::Sync), dir + "/chronalt-timesvc resync");
 }
 
