@@ -38,6 +38,16 @@ function(chronalt_windows_program name)
   set_property(GLOBAL APPEND PROPERTY chronalt_windows_binaries ${name})
 endfunction()
 
+# chronalt_windows_helper(<name> SOURCES <source>... [LIBS <library>...])
+# A program the tests start (a child, a stand-in for a system tool): built
+# beside them and in the import check, without the test main.
+function(chronalt_windows_helper name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LIBS")
+  add_executable(${name} ${arg_SOURCES})
+  target_link_libraries(${name} PRIVATE ${arg_LIBS})
+  set_property(GLOBAL APPEND PROPERTY chronalt_windows_binaries ${name})
+endfunction()
+
 # chronalt_windows_run(<test> PROGRAM <program> [ARGS <arg>...] [PEERS]
 #                      [ENVIRONMENT <var=value>...])
 # One run of a test program (all of its cases, or those its arguments pick),
