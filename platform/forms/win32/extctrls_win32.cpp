@@ -42,6 +42,8 @@ class ImagePeer final : public ControlPeer {
     const RECT& r = item.rcItem;
     const int width = r.right - r.left;
     const int height = r.bottom - r.top;
+    // Where the picture draws nothing, its parent's colour shows.
+    FillRect(item.hDC, &r, GetSysColorBrush(COLOR_BTNFACE));
     if (icon_ != nullptr) {
       DrawIconEx(item.hDC, r.left, r.top, icon_, width, height, 0, nullptr, DI_NORMAL);
     } else if (bitmap_ != nullptr) {
@@ -58,11 +60,6 @@ class ImagePeer final : public ControlPeer {
   }
 
   bool message(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
-    // The parent's background shows where the picture draws nothing.
-    if (msg == WM_ERASEBKGND) {
-      result = TRUE;
-      return true;
-    }
     if (pressMessage(image_, image_.OnMouseDown, msg, wParam, lParam)) return true;
     return ControlPeer::message(msg, wParam, lParam, result);
   }

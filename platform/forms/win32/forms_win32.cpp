@@ -268,6 +268,8 @@ int TApplication::Run() {
   return static_cast<int>(msg.wParam);
 }
 
+HWND__* TApplication::Handle() const { return FPeer->mainWindow; }
+
 void TApplication::ProcessMessages() {
   MSG msg{};
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
