@@ -11,8 +11,9 @@ inline constexpr char kHomePageUrl[] = CHRONALT_HOME_URL;
 inline constexpr char kHomePageName[] = CHRONALT_HOME_NAME;
 // The current time in one US state: the notice under the window's title.
 inline constexpr char kStateTimeUrl[] = CHRONALT_STATE_TIME_URL;
-// Troubleshooting the time service: the Repair Service page's link, for
-// systemd-timesyncd (and any service without a page of its own) and chrony.
+// Troubleshooting the time service: the Repair Service page's link. Windows:
+// the Windows Time service's. Linux: systemd-timesyncd's (and any service's
+// without a page of its own), and chrony's (empty on Windows).
 inline constexpr char kTroubleshootingUrl[] = CHRONALT_TROUBLESHOOTING_URL;
 inline constexpr char kChronyTroubleshootingUrl[] = CHRONALT_CHRONY_TROUBLESHOOTING_URL;
 

@@ -9,9 +9,9 @@
 #include "platform/forms/extctrls.h"
 #include "platform/forms/forms.h"
 #include "platform/forms/stdctrls.h"
+#include "platform/registry/registry.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/shared/servicefacts.h"
-#include "platform/win/registry.h"
 
 class TNetClock;
 

@@ -1,32 +1,28 @@
-// Launches: the desktop's date and time settings (the Date and Time control
-// panel's stand-in) and the maker's web pages.
+// Launches: the Date and Time control panel (on Linux the desktop's date and
+// time settings stand in for it) and the maker's web pages.
+
+#include <cstdint>
 
 #include "app/LogCategories.h"
 #include "app/MakerPages.h"
+#include "app/SystemParts.h"
 #include "app/Unit1.h"
-#include "platform/timesvc/detect.h"
-#include "platform/win/shell.h"
+#include "platform/api/windows.h"
+#include "platform/forms/forms.h"
 
 namespace {
 
-const char16_t* const kernel32 = u"kernel32.dll";
-
-// The troubleshooting page of the time service the machine uses.
-const char* troubleshootingUrl() {
-  using namespace chronalt::timesvc;
-  const Detection d = detectTimeService(systemRoot());
-  return d.service && d.service->kind == ServiceKind::Chrony
-             ? chronalt::app::kChronyTroubleshootingUrl
-             : chronalt::app::kTroubleshootingUrl;
-}
+// Looked up at run time: Windows 2000, and XP before its second service
+// pack, lack it.
+using TIsWow64Process = BOOL(WINAPI*)(HANDLE hProcess, BOOL* Wow64Process);
 
 }  // namespace
 
 bool TForm1::IsWow64() {
-  const HMODULE Kernel = LoadLibraryW(kernel32);
+  const HMODULE Kernel = LoadLibraryW(chronalt::api::WideText(u"kernel32.dll"));
   if (Kernel == nullptr) RaiseLastOSError();
   const auto IsWow64ProcessProc =
-      reinterpret_cast<IsWow64ProcessFn>(GetProcAddress(Kernel, "IsWow64Process"));
+      chronalt::api::ProcAddress<TIsWow64Process>(Kernel, "IsWow64Process");
   if (IsWow64ProcessProc == nullptr) {
     FreeLibrary(Kernel);
     return false;
@@ -48,10 +44,11 @@ void TForm1::Button3Click(TObject*) {
 
 int ShellOpen(const std::string& FileName, const std::string& Parameters) {
   try {
-    const std::u16string File = UTF8Decode(FileName);
-    const std::u16string Params = UTF8Decode(Parameters);
-    const int Result = static_cast<int>(
-        ShellExecuteW(nullptr, u"open", File.c_str(), Params.c_str(), nullptr, SW_SHOWNORMAL));
+    const auto File = chronalt::api::ToWide(FileName);
+    const auto Params = chronalt::api::ToWide(Parameters);
+    const auto Result = static_cast<int>(reinterpret_cast<intptr_t>(
+        ShellExecuteW(Application->Handle(), chronalt::api::WideText(u"open"), File.c_str(),
+                      Params.c_str(), nullptr, SW_SHOWNORMAL)));
     // The link handlers ignore the outcome: a failure is noted here.
     if (Result <= 32) lcLaunch.info("Opening %s failed with %d", FileName.c_str(), Result);
     return Result;
@@ -70,7 +67,7 @@ void TForm1::Label23MouseDown(TObject*, TMouseButton, TShiftState, int, int) {
 }
 
 void TForm1::Label28MouseDown(TObject*, TMouseButton, TShiftState, int, int) {
-  ShellOpen(troubleshootingUrl(), "");
+  ShellOpen(chronalt::app::troubleshootingUrl(), "");
 }
 
 void TForm1::Image6MouseDown(TObject*, TMouseButton, TShiftState, int, int) {

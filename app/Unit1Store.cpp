@@ -1,24 +1,9 @@
 // The poll interval store: the time service's SpecialPollInterval in the
 // system hive. A registry wrapper lives for one read or write only.
 
-#include "app/Elevation.h"
 #include "app/LogCategories.h"
+#include "app/SystemParts.h"
 #include "app/Unit1.h"
-#include "platform/forms/messages.h"
-
-namespace {
-
-// Without the right to write the system's hive, the privileged helper stores
-// the poll interval (and nothing else) while one is connected: true when it did.
-bool storedByHelper(HKEY RootKey, const std::string& Key, const std::string& Name, int32_t Value) {
-  chronalt::privileged::HelperClient* helper = chronalt::app::connectedHelper();
-  if (helper == nullptr || RootKey != HKEY_LOCAL_MACHINE || Key != kPollIntervalKey ||
-      Name != kPollIntervalValue)
-    return false;
-  return helper->writePollInterval(Value) == 0;
-}
-
-}  // namespace
 
 int32_t ReadRegInteger(HKEY RootKey, const std::string& Key, const std::string& Name) {
   try {
@@ -41,7 +26,7 @@ void WriteRegInteger(HKEY RootKey, const std::string& Key, const std::string& Na
     Reg.WriteInteger(Name, Value);
   } catch (const std::exception& e) {
     lcStore.info("Writing %s\\%s failed: %s", Key.c_str(), Name.c_str(), e.what());
-    if (!storedByHelper(RootKey, Key, Name, Value)) ShowMessage("Insuffient Access Rights");
+    chronalt::app::writeRefused(RootKey, Key, Name, Value);
   }
   Reg.CloseKey();
 }

@@ -2,8 +2,7 @@
 
 #include <clocale>
 
-#include "app/Elevation.h"
-#include "app/Unit1.h"
+#include "app/SystemParts.h"
 #include "netclock/enginebinding.h"
 #include "platform/forms/forms.h"
 
@@ -22,15 +21,8 @@ int main(int argc, char** argv) {
   Application->MainFormOnTaskBar = true;
   Application->SetIcon("clock");
 
-  // The window runs as the user; what needs root goes through the privileged
-  // helper, asked for right after the window opens and ended after it.
-  chronalt::app::Elevation elevation;
-
-  Application->CreateForm(Form1);
-  Form1->Show();
-  elevation.start();
   // The form is destroyed once the loop has ended, not on close: a close
   // during a synchronisation must leave the window to the handler still
   // running in it.
-  return Application->Run();
+  return chronalt::app::runMainForm();
 }

@@ -33,10 +33,16 @@ set(CHRONALT_HOME_URL "https://time.is/" CACHE STRING "Home page opened by the A
 set(CHRONALT_HOME_NAME "time.is" CACHE STRING "Name shown for the home page")
 set(CHRONALT_STATE_TIME_URL "https://time.is/Honolulu" CACHE STRING
     "Page with the current time in one US state")
-set(CHRONALT_TROUBLESHOOTING_URL "https://wiki.archlinux.org/title/Systemd-timesyncd" CACHE STRING
-    "Troubleshooting page for the time service (systemd-timesyncd)")
-set(CHRONALT_CHRONY_TROUBLESHOOTING_URL "https://wiki.archlinux.org/title/Chrony" CACHE STRING
-    "Troubleshooting page for the time service when it is chrony")
+if(WIN32)
+  set(CHRONALT_TROUBLESHOOTING_URL
+      "https://learn.microsoft.com/windows-server/networking/windows-time-service/windows-time-service-tools-and-settings"
+      CACHE STRING "Troubleshooting page for the time service (the Windows Time service)")
+else()
+  set(CHRONALT_TROUBLESHOOTING_URL "https://wiki.archlinux.org/title/Systemd-timesyncd" CACHE STRING
+      "Troubleshooting page for the time service (systemd-timesyncd)")
+  set(CHRONALT_CHRONY_TROUBLESHOOTING_URL "https://wiki.archlinux.org/title/Chrony" CACHE STRING
+      "Troubleshooting page for the time service when it is chrony")
+endif()
 
 # 00:00:00 UTC of the day this program is built (SOURCE_DATE_EPOCH's day when
 # it is set, so builds stay reproducible), in seconds since 1970: no real time

@@ -1,17 +1,26 @@
 #pragma once
-// The Windows API as the program's units call it: on Windows <windows.h> and
-// Winsock 2.2 themselves; on Linux the stand-ins of platform/win and
-// platform/msgqueue, which keep the names and signatures of the functions
-// they stand in for. Nothing else includes either.
+// The Windows API as the program's units call it: on Windows <windows.h>,
+// Winsock 2.2, the shell's launches and the sounds themselves; on Linux the
+// stand-ins of platform/win and platform/msgqueue, which keep the names and
+// signatures of the functions they stand in for. Nothing else includes
+// either. A unit that calls a function links what holds it: on Windows the
+// system's library (shell32, winmm), on Linux the stand-in's.
 
 #ifdef _WIN32
 #include <windows.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
+// After <windows.h>, whose types they are declared with.
+#include <mmsystem.h>
+#include <shellapi.h>
 #else
 #include "platform/msgqueue/msgqueue.h"
 #include "platform/win/codepage.h"
+#include "platform/win/cursorpos.h"
 #include "platform/win/library.h"
+#include "platform/win/shell.h"
+#include "platform/win/sound.h"
+#include "platform/win/windowsdir.h"
 #include "platform/win/winreg.h"
 #include "platform/win/winsock.h"
 #include "platform/win/wintime.h"

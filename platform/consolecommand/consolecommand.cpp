@@ -1,27 +1,23 @@
 #include "platform/consolecommand/consolecommand.h"
 
-#include <QCoreApplication>
-#include <QEvent>
-#include <QEventLoop>
-#include <QMetaObject>
-#include <QObject>
-#include <QThread>
 #include <algorithm>
 #include <chrono>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "platform/consolecommand/callerthread.h"
 #include "platform/consolecommand/childprocess.h"
 #include "platform/consolecommand/consoleoutput.h"
 #include "platform/rtl/sysutils.h"
+#include "platform/threads/thread.h"
 
 namespace {
 
+using chronalt::console::CallerThread;
 using chronalt::console::ConsoleOutput;
 using chronalt::console::DeliveryApplier;
 using chronalt::console::LineDelivery;
@@ -33,8 +29,13 @@ using chronalt::console::OutputSource;
 // only, or handed over through a blocking call, which orders the accesses.
 class Run {
  public:
-  Run(TConsoleCommand* command, QObject* receiver, std::unique_ptr<OutputSource> source)
-      : command_(command), receiver_(receiver), source_(std::move(source)) {}
+  // The calling thread is checked before the source is made: a source may
+  // start something of its own.
+  Run(TConsoleCommand* command, const TConsoleCommand::TSourceFactory& makeSource)
+      : command_(command),
+        caller_([this] { killChild(); }),
+        source_(makeSource ? makeSource()
+                           : chronalt::console::childProcessSource(command->CommandLine)) {}
 
   // --- worker thread ---
 
@@ -46,8 +47,7 @@ class Run {
       workerError_ = std::current_exception();
       endChild();
     }
-    QMetaObject::invokeMethod(
-        receiver_, [this, exitCode] { terminate(exitCode); }, Qt::BlockingQueuedConnection);
+    caller_.invoke([this, exitCode] { terminate(exitCode); });
   }
 
   // --- calling thread ---
@@ -55,7 +55,20 @@ class Run {
   // Ends the command's whole process tree.
   void killChild() { source_->kill(); }
 
-  bool ended() const { return ended_; }
+  // Processes the calling thread's events until the run has ended; the
+  // first error a handler let escape meanwhile comes back.
+  std::exception_ptr serveUntilEnded() {
+    std::exception_ptr pumpError;
+    while (!ended_) {
+      try {
+        caller_.processEvents();
+      } catch (...) {
+        if (!pumpError) pumpError = std::current_exception();
+      }
+    }
+    return pumpError;
+  }
+
   uint32_t exitCode() const { return exitCode_; }
   bool startFailed() const { return startFailed_; }
   // The first exception raised by OnTerminated, the line list or the worker.
@@ -102,8 +115,7 @@ class Run {
   // Hands a batch of deliveries to the calling thread and waits until they
   // have been applied.
   void deliver(const std::vector<LineDelivery>& batch) {
-    QMetaObject::invokeMethod(
-        receiver_, [this, &batch] { apply(batch); }, Qt::BlockingQueuedConnection);
+    caller_.invoke([this, &batch] { apply(batch); });
   }
 
   // --- calling thread, inside its event processing ---
@@ -140,7 +152,7 @@ class Run {
   }
 
   TConsoleCommand* const command_;
-  QObject* const receiver_;
+  CallerThread caller_;
   const std::unique_ptr<OutputSource> source_;
 
   // Worker side; read by the calling thread after the final hand-over.
@@ -154,53 +166,21 @@ class Run {
   bool ended_ = false;
 };
 
-// Sees the application's quit request while a run waits, and ends the child
-// so the run can end and the application can go down.
-class QuitWatcher : public QObject {
- public:
-  // Only the application's own thread sees its quit request.
-  explicit QuitWatcher(Run& run) : run_(run) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app->thread() == QThread::currentThread()) app->installEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Quit) run_.killChild();
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  Run& run_;
-};
-
 }  // namespace
 
 uint32_t TConsoleCommand::ExecuteAndWait() {
   if (running_) throw Exception("The command is already running.");
-  if (QCoreApplication::instance() == nullptr)
-    throw Exception("Running a command needs an application object.");
   running_ = true;
   struct Running {
     bool& flag;
     ~Running() { flag = false; }
   } running{running_};
 
-  QObject receiver;
-  Run run(this, &receiver, Source ? Source() : chronalt::console::childProcessSource(CommandLine));
-  QuitWatcher watcher(run);
-  std::thread worker([&run] { run.work(); });
-
+  Run run(this, Source);
+  chronalt::threads::Thread worker([&run] { run.work(); });
   // The worker's hand-overs, including the last one, are applied here; the
   // thread is joined only once nothing can be pending any more.
-  std::exception_ptr pumpError;
-  while (!run.ended()) {
-    try {
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    } catch (...) {
-      if (!pumpError) pumpError = std::current_exception();
-    }
-  }
+  const std::exception_ptr pumpError = run.serveUntilEnded();
   worker.join();
 
   if (std::exception_ptr error = run.error()) std::rethrow_exception(error);

@@ -9,27 +9,29 @@
 //
 // One worker thread per run reads the source chunk by chunk and feeds the
 // chunks to a ConsoleOutput (consoleoutput.h): lines assembled, cut at
-// kMaxLineBytes, decoded from the locale's charset, and handed over to the
+// kMaxLineBytes, decoded (localetext.h), and handed over to the
 // calling thread in batches, the completed lines of a chunk at once and the
 // line in progress at most every kLineInProgressInterval. The worker waits
 // until each batch has been applied inside one beginUpdate/endUpdate of
 // OutputLines (rules in linelist.h). Once the command has ended, its last
 // chunk is read and a line in progress that was never completed is delivered
 // once more. Then OnTerminated is raised on the calling thread with the exit
-// code (128 + the signal number when the child was killed by a signal), and
+// code (Linux: 128 + the signal number when the child was killed by a signal), and
 // the run ends.
 //
-// ExecuteAndWait keeps processing the calling thread's events while it waits,
-// so a second run may start and end inside the first one's wait. When the
-// application is asked to quit during the wait, the source is killed (the
-// child's process group) and the wait goes on until the run has ended.
+// ExecuteAndWait keeps processing the calling thread's events while it waits
+// (callerthread.h), so a second run may start and end inside the first one's
+// wait. When the application is asked to quit during the wait, the source is
+// killed (the child and what it started) and the wait goes on until the run
+// has ended; on Windows the quit message is then posted again.
 //
 // A command that cannot be started still raises OnTerminated (exit code 127
 // when the program is not found, 126 otherwise), adds nothing to OutputLines,
 // and makes ExecuteAndWait raise Exception "<command line> doesn't exist.".
 //
-// A QCoreApplication must exist; ExecuteAndWait runs on a thread with a Qt
-// event dispatcher. The object must outlive ExecuteAndWait.
+// Linux: a QCoreApplication must exist, and ExecuteAndWait runs on a thread
+// with a Qt event dispatcher. Windows: any thread; it gets a hidden window of
+// its own for the run. The object must outlive ExecuteAndWait.
 
 #include <cstdint>
 #include <functional>

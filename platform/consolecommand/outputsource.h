@@ -32,7 +32,7 @@ class OutputSource {
   // puts it in `chunk`. Nothing is read after Ended.
   virtual ReadResult read(std::string& chunk, std::optional<std::chrono::milliseconds> limit) = 0;
   // Waits for the command's end if read has not seen it, then gives its exit
-  // code (128 + the signal number when it was killed by a signal).
+  // code (Linux: 128 + the signal number when it was killed by a signal).
   virtual uint32_t finish() = 0;
   // Ends the command and whatever it started.
   virtual void kill() noexcept = 0;

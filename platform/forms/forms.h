@@ -46,6 +46,9 @@ class TForm : public TWinControl {
   bool FLoaded = false;
 };
 
+// A window's handle, as the Windows API names it (none with Qt).
+struct HWND__;
+
 // The application object: one per program, made first in main (and by the
 // test mains), reached as Application while it lives. It brings up the
 // toolkit; it owns the forms CreateForm makes.
@@ -85,6 +88,11 @@ class TApplication : public TComponent {
   // The executable's file name up to its first dot: the caption of every
   // message box. The program never sets it.
   std::string Title() const;
+
+  // The window that owns what the application hands to the system (the
+  // shell's launches): the main form's while the message loop runs, else
+  // none. Qt has no such handle: always none.
+  HWND__* Handle() const;
 
   chronalt::forms::ApplicationPeer* Peer() const { return FPeer.get(); }
 

@@ -106,12 +106,32 @@ std::string IntToStr(int64_t Value);
 std::u16string UTF8Decode(std::string_view Text);
 std::string UTF8Encode(std::u16string_view Text);
 
-// What ends a line in a text of lines (TStrings.Text).
+// What ends a line in a text of lines (TStrings.Text), and what separates
+// the folders of a path.
 #ifdef _WIN32
 inline constexpr char sLineBreak[] = "\r\n";
+inline constexpr char PathDelim = '\\';
 #else
 inline constexpr char sLineBreak[] = "\n";
+inline constexpr char PathDelim = '/';
 #endif
+
+// True when the name denotes an existing file (a link is followed); false
+// for a folder, anything else, or nothing. A relative name is taken from the
+// working directory.
+bool FileExists(const std::string& FileName);
+
+// The folder part of a name: everything before its last separator, which is
+// kept where it is the root's ("/"; Windows: "C:\", "\"), or up to a drive
+// ("C:" of "C:x"); empty when the name has no folder part. Windows takes "\"
+// and "/" as separators.
+std::string ExtractFileDir(const std::string& FileName);
+
+// Raises the calling thread's last system error (GetLastError) as EOSError
+// with its code and the system's description of it. Windows: the system's
+// own; Linux: the error the Windows stand-ins left (platform/win, where this
+// is defined), an errno value.
+[[noreturn]] void RaiseLastOSError();
 
 // printf-style formatting into a string; the pattern is always a literal.
 template <typename... Args>

@@ -7,22 +7,21 @@
 #include <QProcess>
 #include <QStringList>
 #include <QUrl>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <utility>
 
-#include "platform/rtl/sysutils.h"
 #include "platform/win/commandline.h"
-#include "platform/win/wintime.h"
 
 namespace chronalt::shell {
 namespace {
 
-constexpr uint32_t kErrorFileNotFound = 2;
-constexpr uint32_t kWinExecStarted = 33;
+constexpr UINT kErrorFileNotFound = 2;
+constexpr UINT kWinExecStarted = 33;
 constexpr intptr_t kShellOpened = 42;
 constexpr intptr_t kSeErrNoAssoc = 31;
+
+// ShellExecuteW's result: a number in the shape of a module handle.
+HINSTANCE shellResult(intptr_t code) { return reinterpret_cast<HINSTANCE>(code); }
 
 ProcessStarter& processStarter() {
   static ProcessStarter instance;
@@ -54,7 +53,7 @@ std::string lower(std::string text) {
   return text;
 }
 
-std::string utf8(const char16_t* text) {
+std::string utf8(LPCWSTR text) {
   return text == nullptr ? std::string() : QString::fromUtf16(text).toStdString();
 }
 
@@ -148,13 +147,7 @@ AddressOpener setAddressOpener(AddressOpener opener) {
 
 using namespace chronalt::shell;
 
-void RaiseLastOSError() {
-  const uint32_t code = GetLastError();
-  throw EOSError(
-      code, Format("System Error.  Code: %u.\n%s", code, std::strerror(static_cast<int>(code))));
-}
-
-uint32_t WinExec(const char* lpCmdLine, uint32_t) {
+UINT WinExec(LPCSTR lpCmdLine, UINT) {
   const std::vector<std::string> words =
       chronalt::commandline::splitCommandLine(lpCmdLine != nullptr ? lpCmdLine : "");
   if (words.empty()) return kErrorFileNotFound;
@@ -175,11 +168,10 @@ uint32_t WinExec(const char* lpCmdLine, uint32_t) {
 }
 
 // Parameters go to a program being run; an address or document takes none.
-intptr_t ShellExecuteW(HWND, const char16_t* lpOperation, const char16_t* lpFile, const char16_t*,
-                       const char16_t*, int) {
+HINSTANCE ShellExecuteW(HWND, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR, LPCWSTR, int) {
   const std::string operation = lower(utf8(lpOperation));
-  if (!operation.empty() && operation != "open") return kSeErrNoAssoc;
+  if (!operation.empty() && operation != "open") return shellResult(kSeErrNoAssoc);
   const std::string file = utf8(lpFile);
-  if (file.empty()) return kErrorFileNotFound;
-  return openAddress(file) ? kShellOpened : kSeErrNoAssoc;
+  if (file.empty()) return shellResult(kErrorFileNotFound);
+  return shellResult(openAddress(file) ? kShellOpened : kSeErrNoAssoc);
 }

@@ -3,7 +3,6 @@
 // without waiting for it, and opening a file or web address with the user's
 // default program. The process-bitness test comes with it (library.h).
 
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,20 +12,17 @@
 
 constexpr int SW_SHOWNORMAL = 1;
 
-// Raises the thread's last error (GetLastError) as EOSError.
-[[noreturn]] void RaiseLastOSError();
-
 // Starts a command line as a new process, detached and without a shell;
 // returns above 31 once it is under way, 2 (file not found) when the program
 // cannot be found or started. The control panel's "Timedate.cpl" applet run
 // through rundll32 is the desktop's own date and time settings.
-uint32_t WinExec(const char* lpCmdLine, uint32_t uCmdShow);
+UINT WinExec(LPCSTR lpCmdLine, UINT uCmdShow);
 
 // Opens a file or web address with the user's default program for it (the
-// verb "open" only). Returns above 32 on success; SE_ERR_NOASSOC (31) when
-// nothing can open it.
-intptr_t ShellExecuteW(HWND hwnd, const char16_t* lpOperation, const char16_t* lpFile,
-                       const char16_t* lpParameters, const char16_t* lpDirectory, int nShowCmd);
+// verb "open" only). Returns, as a module handle's number, above 32 on
+// success; SE_ERR_NOASSOC (31) when nothing can open it.
+HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR lpParameters,
+                        LPCWSTR lpDirectory, int nShowCmd);
 
 namespace chronalt::shell {
 

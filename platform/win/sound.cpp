@@ -89,9 +89,9 @@ Player setPlayer(Player player) {
 
 }  // namespace chronalt::sound
 
-BOOL sndPlaySoundW(const char16_t* lpszSound, uint32_t /*fuSound*/) {
-  if (lpszSound == nullptr || *lpszSound == u'\0') return 0;
-  std::string file = QFile::encodeName(QString::fromUtf16(lpszSound)).toStdString();
+BOOL sndPlaySoundW(LPCWSTR pszSound, UINT /*fuSound*/) {
+  if (pszSound == nullptr || *pszSound == u'\0') return 0;
+  std::string file = QFile::encodeName(QString::fromUtf16(pszSound)).toStdString();
   chronalt::sound::Player player;
   {
     std::lock_guard lock(chronalt::sound::playerMutex);

@@ -2,21 +2,20 @@
 // Playing a sound file the Windows way, over the desktop's event sounds
 // (libcanberra).
 
-#include <cstdint>
 #include <functional>
 #include <string>
 
-using BOOL = int;
+#include "platform/win/wintypes.h"
 
 // Return at once while the sound plays. Every play here is asynchronous.
-constexpr uint32_t SND_ASYNC = 0x0001;
+constexpr UINT SND_ASYNC = 0x0001;
 
 // Hands the file (a UTF-16 name) to the sound player and returns TRUE at
 // once; the sound plays in the background. A file that cannot be played
 // gives the desktop's default warning sound instead. Nothing blocks and
 // nothing fails when there is no sound device or sound server. A null or
 // empty name plays nothing and returns FALSE.
-BOOL sndPlaySoundW(const char16_t* lpszSound, uint32_t fuSound);
+BOOL sndPlaySoundW(LPCWSTR pszSound, UINT fuSound);
 
 namespace chronalt::sound {
 

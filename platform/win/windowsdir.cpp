@@ -20,9 +20,9 @@ QString windowsDirectory() {
 
 }  // namespace
 
-uint32_t GetWindowsDirectoryW(char16_t* lpBuffer, uint32_t uSize) {
+UINT GetWindowsDirectoryW(LPWSTR lpBuffer, UINT uSize) {
   const QString dir = windowsDirectory();
-  const auto length = static_cast<uint32_t>(dir.size());
+  const auto length = static_cast<UINT>(dir.size());
   if (lpBuffer == nullptr || uSize <= length) return length + 1;
   std::copy_n(reinterpret_cast<const char16_t*>(dir.utf16()), length, lpBuffer);
   lpBuffer[length] = u'\0';

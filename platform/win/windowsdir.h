@@ -6,10 +6,13 @@
 // CHRONALT_WINDOWS_DIR when that is set and not empty, so tests can use a
 // folder of their own.
 
-#include <cstdint>
+#include "platform/win/wintypes.h"
+
+// The usual size of a buffer for a path, in characters.
+constexpr UINT MAX_PATH = 260;
 
 // Copies the directory, without a trailing separator and with a terminating
 // zero, into lpBuffer of uSize characters. Returns its length without the
 // zero; when the buffer is too small, the size needed including the zero and
 // nothing is copied; 0 on failure.
-uint32_t GetWindowsDirectoryW(char16_t* lpBuffer, uint32_t uSize);
+UINT GetWindowsDirectoryW(LPWSTR lpBuffer, UINT uSize);

@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <optional>
 
 #include "platform/posix/clocklog.h"
 #include "platform/rtl/civildays.h"
+#include "platform/rtl/sysutils.h"
 #include "platform/win/clocksetter.h"
 #include "platform/win/timezone.h"
 
@@ -88,6 +90,12 @@ bool SetSystemTime(const SYSTEMTIME* lpSystemTime) {
 uint32_t GetLastError() { return lastError; }
 
 void SetLastError(DWORD dwErrCode) { lastError = dwErrCode; }
+
+void RaiseLastOSError() {
+  const uint32_t code = GetLastError();
+  throw EOSError(code, Format("System Error.  Code: %u.%s%s", code, sLineBreak,
+                              std::strerror(static_cast<int>(code))));
+}
 
 BOOL SystemTimeToFileTime(const SYSTEMTIME* lpSystemTime, FILETIME* lpFileTime) {
   if (lpSystemTime == nullptr || lpFileTime == nullptr || !validSystemTime(*lpSystemTime)) {

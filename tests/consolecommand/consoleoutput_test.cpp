@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "platform/consolecommand/linelist.h"
+#ifndef _WIN32
 #include "tests/consolecommand/locale_scope.h"
+#endif
 
 using chronalt::console::ConsoleOutput;
 using chronalt::console::DeliveryApplier;
@@ -29,7 +31,9 @@ LineDelivery partial(std::string text) { return {std::move(text), true}; }
 
 class ConsoleOutputTest : public testing::Test {
  protected:
+#ifndef _WIN32
   void SetUp() override { ASSERT_TRUE(utf8_.ok()); }
+#endif
 
   // Every batch handed over, and the list they make under the delivery rules.
   Batches batches;
@@ -42,7 +46,10 @@ class ConsoleOutputTest : public testing::Test {
                        [this] { return now; }};
 
  private:
+#ifndef _WIN32
+  // The decoding case's charset (Windows reads the OEM code page instead).
   chronalt::test::LocaleScope utf8_{"C.UTF-8"};
+#endif
   DeliveryApplier applier_;
 };
 
@@ -116,6 +123,7 @@ TEST_F(ConsoleOutputTest, FinishHandsOverTheLastStateOnceMore) {
   }
 }
 
+#ifndef _WIN32
 TEST_F(ConsoleOutputTest, TextIsDecodedAndACutLineEndsInTheMark) {
   // The cut falls inside a two-byte character: the half is dropped, not shown
   // as a replacement character.
@@ -127,6 +135,7 @@ TEST_F(ConsoleOutputTest, TextIsDecodedAndACutLineEndsInTheMark) {
   EXPECT_EQ(batches[0][1].text, start + kCutMark);
   EXPECT_TRUE(batches[0][1].cut);
 }
+#endif
 
 TEST_F(ConsoleOutputTest, EndlessLineCostsOneDeliveryOnceCut) {
   output.feed(std::string(kMaxLineBytes + 1, 'x'));

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/RepairSteps.h"
+#include "app/TimeServiceHelper.h"
 #include "platform/win/sound.h"
 #include "tests/support/scoped_seam.h"
 

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "app/RepairSteps.h"
+#include "app/TimeServiceHelper.h"
 #include "platform/consolecommand/consoleoutput.h"
 #include "platform/win/commandline.h"
 #include "platform/win/sound.h"
@@ -111,7 +111,7 @@ TEST_F(RepairTest, EachStepEmptiesTheMemoAndRunsItsCommandLine) {
     SCOPED_TRACE(row.button);
     memo2()->setPlainText(QStringLiteral("left from before"));
     button(row.button)->click();
-    const std::string_view verb = shared::verbWord(row.verb);
+    const std::string_view verb = shared::verbWord(row.command);
     EXPECT_EQ(memo(), QStringLiteral("verb %1\n1 argument\non stderr\n")
                           .arg(QString::fromLatin1(verb.data(), verb.size())));
     expectIdleCursor();
@@ -188,7 +188,7 @@ TEST_F(RepairTest, CommandThatCannotBeStarted) {
     button("btnStartService")->click();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].kind, forms::MessageBoxRequest::Kind::Error);
-    EXPECT_EQ(boxes[0].text, repairCommandLine(RepairStep::StartService) + " doesn't exist.");
+    EXPECT_EQ(boxes[0].text, repairCommandLine(RepairStep::Start) + " doesn't exist.");
     EXPECT_EQ(boxes[0].caption, forms::applicationTitle());
     EXPECT_TRUE(memo().isEmpty());
     EXPECT_EQ(sounds.size(), 1u);
@@ -313,7 +313,7 @@ TEST(RepairCommandLines, ProgramPathSurvivesTheConsoleCommandsSplitting) {
     for (const app::RepairStepRow& row : kRepairSteps) {
       const std::string line = repairCommandLine(row.step);
       EXPECT_EQ(commandline::splitCommandLine(line),
-                (std::vector<std::string>{helper, std::string(shared::verbWord(row.verb))}))
+                (std::vector<std::string>{helper, std::string(shared::verbWord(row.command))}))
           << line;
     }
   }
@@ -325,7 +325,7 @@ TEST(RepairCommandLines, HelperBesideTheRunningExecutableByDefault) {
   ScopedSeam program(app::setTimeServiceHelper, std::string());
   const std::string dir = QCoreApplication::applicationDirPath().toStdString();
   ASSERT_EQ(dir.find_first_of(" \"\\"), std::string::npos);
-  EXPECT_EQ(repairCommandLine(RepairStep::StopService), dir + "/chronalt-timesvc stop");
+  EXPECT_EQ(repairCommandLine(RepairStep::Stop), dir + "/chronalt-timesvc stop");
   EXPECT_EQ(repairCommandLine(RepairStep::Sync), dir + "/chronalt-timesvc resync");
 }
 

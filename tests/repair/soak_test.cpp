@@ -82,7 +82,7 @@ class SoakTest : public WindowTest {
         app::kRepairSteps[static_cast<size_t>(i) % std::size(app::kRepairSteps)];
     control<QPushButton>(row.button)->click();
     ASSERT_EQ(widget<QPlainTextEdit>(form->Memo2)->toPlainText().toStdString(),
-              "step " + std::string(shared::verbWord(row.verb)) + "\non stderr\ndone\n")
+              "step " + std::string(shared::verbWord(row.command)) + "\non stderr\ndone\n")
         << "step " << i;
   }
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/fileutils.h"
+#include "platform/rtl/sysutils.h"
 #include "platform/win/windowsdir.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scoped_seam.h"

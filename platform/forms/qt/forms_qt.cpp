@@ -61,6 +61,8 @@ int TApplication::Run() {
 
 void TApplication::ProcessMessages() { QCoreApplication::processEvents(); }
 
+HWND__* TApplication::Handle() const { return nullptr; }
+
 void TScreen::SetCursor(TCursor Value) {
   if (Value == FCursor) return;
   if (Value == crDefault) {

@@ -1,10 +1,10 @@
-#include "platform/consolecommand/localetext.h"
-
 #include <langinfo.h>
 
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
+
+#include "platform/consolecommand/localetext.h"
 
 namespace chronalt::console {
 

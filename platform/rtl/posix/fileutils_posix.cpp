@@ -1,6 +1,6 @@
-#include "platform/win/fileutils.h"
-
 #include <sys/stat.h>
+
+#include "platform/rtl/sysutils.h"
 
 bool FileExists(const std::string& FileName) {
   struct stat info {};

@@ -1,8 +1,8 @@
-#include "platform/consolecommand/childprocess.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+
+#include "platform/consolecommand/childprocess.h"
 // glibc 2.36 declares these without C linkage.
 extern "C" {
 #include <sys/pidfd.h>
