@@ -185,6 +185,14 @@ class HelperSession : public testing::Test {
     }
   }
 
+  // The next reply that is not a verb's output; the verbs still running
+  // may write theirs at any time.
+  Reply expectReplyPastOutput() {
+    Reply reply = expectReply();
+    while (reply.kind == ReplyKind::Output) reply = expectReply();
+    return reply;
+  }
+
   // A verb's output until its end: the bytes and the end reply.
   std::pair<std::string, Reply> collectVerb(uint32_t id) {
     std::string output;
@@ -421,7 +429,7 @@ TEST_F(HelperSession, RefusesAnIdInUseAndMoreVerbsThanItRunsAtOnce) {
   start(CHRONALT_PRIVILEGED_EXE, {{"FAKE_BLOCK", "1"}});
   for (int id = 1; id <= 8; ++id) send("verb " + std::to_string(id) + " stop\n");
   send("verb 9 stop\n");
-  EXPECT_EQ(expectReply(), (Reply{ReplyKind::Result, 9, EAGAIN, {}}));
+  EXPECT_EQ(expectReplyPastOutput(), (Reply{ReplyKind::Result, 9, EAGAIN, {}}));
   send("interval 3 60\n");
   EXPECT_EQ(waitForExit(), 2) << "two requests may not share an id";
 }
