@@ -7,36 +7,27 @@
 #include <string>
 #include <vector>
 
-#include "platform/consolecommand/consolecommand.h"
 #include "tests/consolecommand/child_command.h"
 #include "tests/consolecommand/recording_list.h"
 
 using chronalt::test::childCommand;
 using Lines = std::vector<std::string>;
+using chronalt::test::linesOfRun;
 
 namespace {
-
-Lines run(const std::string& commandLine) {
-  chronalt::test::RecordingList list;
-  TConsoleCommand command;
-  command.CommandLine = commandLine;
-  command.OutputLines = &list;
-  command.ExecuteAndWait();
-  return list.lines();
-}
 
 // No console window is seen: the child has a console of its own (this
 // program has none), and its window is hidden.
 TEST(ConsoleCommandWindows, ChildRunsInANewConsoleWhoseWindowIsHidden) {
   ASSERT_EQ(GetConsoleWindow(), nullptr) << "the test program was given a console";
-  EXPECT_EQ(run(childCommand({"console"})), (Lines{"console hidden"}));
+  EXPECT_EQ(linesOfRun(childCommand({"console"})), (Lines{"console hidden"}));
 }
 
 // Console programs write the OEM code page: under US English "é" is 0x82,
 // which the ANSI code page (1252) would show as a low quotation mark.
 TEST(ConsoleCommandWindows, OutputIsReadInTheOemCodePage) {
   if (GetOEMCP() != 437) GTEST_SKIP() << "the case is written for the OEM code page 437";
-  EXPECT_EQ(run(childCommand({"out:caf\\x82\\n"})), (Lines{"caf\xC3\xA9"}));
+  EXPECT_EQ(linesOfRun(childCommand({"out:caf\\x82\\n"})), (Lines{"caf\xC3\xA9"}));
 }
 
 }  // namespace
