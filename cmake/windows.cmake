@@ -6,6 +6,9 @@
 # run time. No UNICODE: every call names its A or W form.
 add_compile_definitions(_WIN32_WINNT=0x0501 WINVER=0x0501 WIN32_LEAN_AND_MEAN NOMINMAX)
 
+# Resource scripts: the manifest, the version and the artwork.
+enable_language(RC)
+
 # The C++ run time is linked in: the program and the engine import only
 # system DLLs and msvcrt.dll.
 add_link_options(-static -static-libgcc -static-libstdc++)

@@ -38,6 +38,10 @@ start() {
   quiet wineserver -p || fail "the Wine server did not start"
   quiet wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d "${CHRONALT_WINE_VERSION:-win10}" /f ||
     fail "the Windows version could not be set"
+  # Windows are Wine's own, not a window manager's: shown at once, their
+  # caption and frame drawn by Wine (there is no window manager).
+  quiet wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f ||
+    fail "the windows could not be made Wine's own"
   quiet wine wineboot || fail "the session did not start"
   echo "Wine session on $display reporting ${CHRONALT_WINE_VERSION:-win10}"
 }

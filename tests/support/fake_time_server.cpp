@@ -17,7 +17,7 @@ void putBigEndian(Bytes& bytes, size_t offset, uint32_t value) {
 // How long the server sleeps at most before it looks whether it is to stop.
 constexpr uint32_t kStopCheckMilliseconds = 10;
 
-SOCKET boundLoopbackSocket(int family, uint16_t* port) {
+SOCKET boundLoopbackSocket(int family, uint16_t wanted, uint16_t* port) {
   const SOCKET fd = socket(family, SOCK_DGRAM, 0);
   if (fd == INVALID_SOCKET) throw std::runtime_error("socket");
   sockaddr_storage addr{};
@@ -26,11 +26,13 @@ SOCKET boundLoopbackSocket(int family, uint16_t* port) {
     auto* in6 = reinterpret_cast<sockaddr_in6*>(&addr);
     in6->sin6_family = AF_INET6;
     in6->sin6_addr.s6_addr[15] = 1;  // ::1
+    in6->sin6_port = htons(wanted);
     len = sizeof *in6;
   } else {
     auto* in4 = reinterpret_cast<sockaddr_in*>(&addr);
     in4->sin_family = AF_INET;
     in4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    in4->sin_port = htons(wanted);
     len = sizeof *in4;
   }
   if (bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
@@ -67,16 +69,16 @@ Bytes sntpReply(const Bytes& request, uint32_t seconds, uint32_t fraction, size_
 
 uint32_t nowSince1900() { return static_cast<uint32_t>(time(nullptr) + 2208988800LL); }
 
-FakeTimeServer::FakeTimeServer(int family) { start(family); }
+FakeTimeServer::FakeTimeServer(int family, uint16_t port) { start(family, port); }
 
 FakeTimeServer::FakeTimeServer(Bytes reply, std::chrono::milliseconds delay) : delay_(delay) {
   if (!reply.empty()) answerWith({{std::move(reply)}});
-  start(AF_INET);
+  start(AF_INET, 0);
 }
 
-void FakeTimeServer::start(int family) {
-  socket_ = boundLoopbackSocket(family, &port_);
-  otherSocket_ = boundLoopbackSocket(family, nullptr);
+void FakeTimeServer::start(int family, uint16_t port) {
+  socket_ = boundLoopbackSocket(family, port, &port_);
+  otherSocket_ = boundLoopbackSocket(family, 0, nullptr);
   thread_ = threads::Thread([this] { run(); });
 }
 
@@ -156,7 +158,7 @@ void FakeTimeServer::run() {
 
 uint16_t unusedUdpPort(int family) {
   uint16_t port = 0;
-  closesocket(boundLoopbackSocket(family, &port));
+  closesocket(boundLoopbackSocket(family, 0, &port));
   return port;
 }
 

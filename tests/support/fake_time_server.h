@@ -42,8 +42,9 @@ uint32_t nowSince1900();
 
 class FakeTimeServer {
  public:
-  // Silent until told what to answer.
-  explicit FakeTimeServer(int family = AF_INET);
+  // Silent until told what to answer; on a port of its own choosing unless
+  // given one (the Time Protocol's own, 37, for a program that asks there).
+  explicit FakeTimeServer(int family = AF_INET, uint16_t port = 0);
   // Answers every request with `reply` after `delay`; an empty reply: silence.
   explicit FakeTimeServer(Bytes reply, std::chrono::milliseconds delay = {});
   ~FakeTimeServer();
@@ -62,7 +63,7 @@ class FakeTimeServer {
   uint16_t lastClientPort() const { return lastClientPort_; }
 
  private:
-  void start(int family);
+  void start(int family, uint16_t port);
   void run();
   // False when the server was stopped during the delay.
   bool waitOut(std::chrono::milliseconds delay) const;

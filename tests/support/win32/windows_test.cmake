@@ -24,12 +24,17 @@ add_test(NAME windows.peers.stop
 set_tests_properties(windows.peers.start PROPERTIES FIXTURES_SETUP peers LABELS windows)
 set_tests_properties(windows.peers.stop PROPERTIES FIXTURES_CLEANUP peers LABELS windows)
 
-# chronalt_windows_program(<name> SOURCES <source>... [LIBS <library>...])
-# A test program, built but not registered.
+# chronalt_windows_program(<name> SOURCES <source>... [LIBS <library>...] [GUI])
+# A test program, built but not registered; GUI: its tests run with the
+# application object around them.
 function(chronalt_windows_program name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LIBS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "GUI" "" "SOURCES;LIBS")
   add_executable(${name} ${arg_SOURCES})
-  target_link_libraries(${name} PRIVATE ${arg_LIBS} chronalt_test_main)
+  if(arg_GUI)
+    target_link_libraries(${name} PRIVATE ${arg_LIBS} chronalt_gui_test_main)
+  else()
+    target_link_libraries(${name} PRIVATE ${arg_LIBS} chronalt_test_main)
+  endif()
   set_property(GLOBAL APPEND PROPERTY chronalt_windows_binaries ${name})
 endfunction()
 
@@ -63,11 +68,15 @@ function(chronalt_windows_run test)
 endfunction()
 
 # chronalt_windows_test(<name> SOURCES <source>... [LIBS <library>...] [PEERS]
-#                       [ENVIRONMENT <var=value>...])
+#                       [GUI] [ENVIRONMENT <var=value>...])
 # A test program and its one run, under the same name.
 function(chronalt_windows_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "PEERS" "" "SOURCES;LIBS;ENVIRONMENT")
-  chronalt_windows_program(${name} SOURCES ${arg_SOURCES} LIBS ${arg_LIBS})
+  cmake_parse_arguments(PARSE_ARGV 1 arg "PEERS;GUI" "" "SOURCES;LIBS;ENVIRONMENT")
+  set(gui)
+  if(arg_GUI)
+    set(gui GUI)
+  endif()
+  chronalt_windows_program(${name} SOURCES ${arg_SOURCES} LIBS ${arg_LIBS} ${gui})
   set(peers)
   if(arg_PEERS)
     set(peers PEERS)
