@@ -16,7 +16,7 @@ packages=(
   xinetd chrony
   xvfb xauth x11-utils xdotool xclip
   dpkg-dev file appstream desktop-file-utils libxml2-utils pkexec libpolkit-gobject-1-dev lintian
-  g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 mingw-w64-i686-dev nsis imagemagick
+  g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 mingw-w64-i686-dev nsis imagemagick librsvg2-bin
 )
 # Wine runs the Windows tests. Installed with what it recommends, as it was
 # measured; it upgrades host packages to their multiarch versions, which

@@ -68,6 +68,7 @@ class FormPeer final : public ControlPeer {
   HWND focus = nullptr;
   bool shown = false;
 
+ private:
   TForm& form_;
 };
 

@@ -27,7 +27,9 @@ namespace chronalt::forms {
 class ControlPeer {
  public:
   // Takes over the window: subclasses it (its own messages reach message())
-  // and destroys it with the peer.
+  // and destroys it with the peer. A peer is made while its control's base
+  // is: until the control is made, neither the peer nor the messages it sees
+  // may read the control (its name, its events), only keep it.
   ControlPeer(TControl& owner, HWND window);
   virtual ~ControlPeer();
   ControlPeer(const ControlPeer&) = delete;

@@ -3,7 +3,8 @@
 # Each picture becomes <name>.bmp at the picture's own size, 24 bits: what is
 # more than half covered keeps its colour, the rest is magenta, which the
 # program leaves out when it draws. The icon becomes <name>.ico of seven
-# sizes, 32 bits with their transparency. <OUT>/artwork.rc names them all.
+# sizes, 32 bits with their transparency, and no bitmap. <OUT>/artwork.rc
+# names them all.
 file(MAKE_DIRECTORY ${OUT})
 
 function(run)
@@ -16,6 +17,10 @@ endfunction()
 set(script "// The program's pictures, rendered from its artwork at build time.\n")
 foreach(svg IN LISTS SVGS)
   cmake_path(GET svg STEM name)
+  # The icon's pictures are drawn from the icon, at the size nearest theirs.
+  if(name STREQUAL ICON)
+    continue()
+  endif()
   run(${RSVG} -f png -o ${OUT}/${name}.png ${svg})
   run(${CONVERT} ${OUT}/${name}.png -channel A -threshold 50% +channel -background "#FF00FF"
       -flatten -alpha off -type TrueColor BMP3:${OUT}/${name}.bmp)
