@@ -144,7 +144,7 @@ class InheritedHandles {
 
 bool programNotFound(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
-         error == ERROR_INVALID_NAME || error == ERROR_BAD_PATHNAME || error == ERROR_DIRECTORY;
+         error == ERROR_INVALID_NAME || error == ERROR_BAD_PATHNAME;
 }
 
 // The process and job handles are guarded by the mutex because the calling
