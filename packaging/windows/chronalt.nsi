@@ -26,6 +26,7 @@ VIAddVersionKey /LANG=1033 "ProductName" "Chronalt"
 VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "FileDescription" "Chronalt ${SHORT_VERSION} Setup"
+VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright 2026 The Chronalt developers"
 
 Page directory
 Page instfiles

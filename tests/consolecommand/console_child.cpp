@@ -15,7 +15,9 @@
 //   cwd             the working directory
 //   pid             the process id
 //   console         Windows: "console hidden", "console shown" or "no
-//                   console", as its console window stands
+//                   console" (after 2 s), as its console window stands
+//   handle:N        Windows: ends with status 0 when N is the handle of a
+//                   signalled event here (one inherited), else with 3
 //   background      a copy of this program sleeping 30 s, sharing the
 //                   output, left running; its process id
 //   exit:N          ends with status N
@@ -181,10 +183,16 @@ int main(int argc, char** argv) {
       put(stdout, std::to_string(processId()) + "\n");
 #ifdef _WIN32
     } else if (name == "console") {
-      const HWND window = GetConsoleWindow();
+      // Wine's console host may make the window a moment after the start.
+      HWND window = nullptr;
+      for (int rounds = 0; (window = GetConsoleWindow()) == nullptr && rounds < 200; ++rounds)
+        pause(10);
       put(stdout, window == nullptr         ? "no console\n"
                   : IsWindowVisible(window) ? "console shown\n"
                                             : "console hidden\n");
+    } else if (name == "handle") {
+      const auto handle = reinterpret_cast<HANDLE>(std::stoull(value));
+      return WaitForSingleObject(handle, 0) == WAIT_OBJECT_0 ? 0 : 3;
 #endif
     } else if (name == "background") {
       put(stdout, std::to_string(startSleepingCopy(argv[0])) + "\n");

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/consolecommand/consolecommand.h"
 #include "platform/consolecommand/linelist.h"
 
 namespace chronalt::test {
@@ -44,5 +45,15 @@ class RecordingList : public console::VectorLineList {
  private:
   bool inUpdate_ = false;
 };
+
+// The lines a command leaves in a list of its own.
+inline std::vector<std::string> linesOfRun(const std::string& commandLine) {
+  RecordingList list;
+  TConsoleCommand command;
+  command.CommandLine = commandLine;
+  command.OutputLines = &list;
+  command.ExecuteAndWait();
+  return list.lines();
+}
 
 }  // namespace chronalt::test

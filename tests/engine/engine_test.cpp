@@ -27,21 +27,20 @@
 namespace chronalt::test {
 namespace {
 
-// The engine's hidden window, a message-only window of its class.
-// The engine's hidden window on this thread. Windows finds the message-only
-// windows of every process on the desktop (the other test programs' too);
-// the Linux stand-in only the calling thread's.
+// The engine's hidden window, a message-only window of its class. On
+// Windows other programs of the test run (the window's tests) have the
+// engine's hidden windows too; the stand-in's are this process's alone.
 HWND HiddenWindow() {
-  constexpr const char* kClass = "__netclock_socket_wnd__";
-#ifdef _WIN32
   HWND window = nullptr;
-  while ((window = FindWindowExA(HWND_MESSAGE, window, kClass, nullptr)) != nullptr) {
-    if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) return window;
+  while ((window = FindWindowExA(HWND_MESSAGE, window, "__netclock_socket_wnd__", nullptr))) {
+#ifdef _WIN32
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != GetCurrentProcessId()) continue;
+#endif
+    return window;
   }
   return nullptr;
-#else
-  return FindWindowExA(HWND_MESSAGE, nullptr, kClass, nullptr);
-#endif
 }
 
 // Windows reports a datagram refused by a closed port at the next read as a

@@ -43,8 +43,12 @@ run "$setup" /S
   fail "installed: $(names "$installed" ' ')"
 [ "$(names "$menu" '|')" = "Chronalt.lnk|Uninstall Chronalt.lnk|" ] ||
   fail "Start menu: $(names "$menu" '|')"
-! grep -qi chronalt "$state/prefix/system.reg" "$state/prefix/user.reg" ||
-  fail "the setup wrote to the registry: $(grep -i chronalt "$state/prefix/system.reg" "$state/prefix/user.reg")"
+# The whole registry as the session holds it (its files are written later).
+registry=$state/setup-registry.reg
+run regedit /E "Z:${registry//\//\\}"
+written=$(iconv -f UTF-16 -t UTF-8 "$registry" | grep -i chronalt || true)
+[ -z "$written" ] || fail "the setup wrote to the registry: $written"
+rm -f "$registry"
 
 echo "== the installed program"
 run "C:\\Program Files\\Chronalt\\chronalt.exe" &

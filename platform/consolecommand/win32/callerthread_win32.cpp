@@ -15,7 +15,7 @@ constexpr wchar_t kWindowClass[] = L"ChronaltConsoleCommand";
   throw Exception(Format("%s failed with error %lu", what, GetLastError()));
 }
 
-LRESULT CALLBACK CallWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK callerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message != kCallMessage) return DefWindowProcW(window, message, wParam, lParam);
   (*reinterpret_cast<const std::function<void()>*>(lParam))();
   // The worker waits on this event until its call has run.
@@ -25,7 +25,7 @@ LRESULT CALLBACK CallWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 
 void registerWindowClass() {
   WNDCLASSW windowClass{};
-  windowClass.lpfnWndProc = &CallWindowProc;
+  windowClass.lpfnWndProc = &callerWindowProc;
   windowClass.hInstance = GetModuleHandleW(nullptr);
   windowClass.lpszClassName = kWindowClass;
   // A second run (another thread's, or one nested in a run) finds it there.

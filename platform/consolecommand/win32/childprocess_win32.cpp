@@ -47,8 +47,9 @@ class Handle {
 };
 
 // Handles a child inherits are made, and handed to CreateProcessW, one run at
-// a time: a child started meanwhile by another run would inherit them too,
-// and hold that run's pipe open.
+// a time: where the system cannot list a child's handles, a child started
+// meanwhile by another run would inherit them too, and hold that run's pipe
+// open.
 chronalt::threads::Mutex inheritableHandles;
 
 // The child's output pipe: our end reads overlapped, so that a read can wait
@@ -91,9 +92,59 @@ struct InputPipe {
   }
 };
 
+// Windows Vista and later give a child only the handles listed for it, as
+// their interface is documented; looked up, as Windows XP lacks it (there the
+// child gets every inheritable handle of the process).
+constexpr DWORD kExtendedStartupInfoPresent = 0x00080000;
+constexpr DWORD_PTR kHandleListAttribute = 0x00020002;
+struct StartupInfoEx {
+  STARTUPINFOW StartupInfo;
+  void* lpAttributeList;
+};
+using InitializeAttributeListFn = BOOL(WINAPI*)(void*, DWORD, DWORD, SIZE_T*);
+using UpdateAttributeFn = BOOL(WINAPI*)(void*, DWORD, DWORD_PTR, void*, SIZE_T, void*, SIZE_T*);
+using DeleteAttributeListFn = void(WINAPI*)(void*);
+
+// The list of the handles a child inherits, where the system has such lists.
+class InheritedHandles {
+ public:
+  explicit InheritedHandles(std::vector<HANDLE> handles) : handles_(std::move(handles)) {
+    const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    const auto initialize =
+        api::ProcAddress<InitializeAttributeListFn>(kernel, "InitializeProcThreadAttributeList");
+    const auto update = api::ProcAddress<UpdateAttributeFn>(kernel, "UpdateProcThreadAttribute");
+    delete_ = api::ProcAddress<DeleteAttributeListFn>(kernel, "DeleteProcThreadAttributeList");
+    if (!initialize || !update || !delete_) return;
+    SIZE_T size = 0;
+    initialize(nullptr, 1, 0, &size);
+    storage_.resize(size);
+    if (!initialize(storage_.data(), 1, 0, &size)) return;
+    if (!update(storage_.data(), 0, kHandleListAttribute, handles_.data(),
+                handles_.size() * sizeof(HANDLE), nullptr, nullptr)) {
+      delete_(storage_.data());
+      return;
+    }
+    list_ = storage_.data();
+  }
+  ~InheritedHandles() {
+    if (list_ != nullptr) delete_(list_);
+  }
+  InheritedHandles(const InheritedHandles&) = delete;
+  InheritedHandles& operator=(const InheritedHandles&) = delete;
+
+  // Null where the system has no such lists.
+  void* list() const { return list_; }
+
+ private:
+  std::vector<HANDLE> handles_;  // the list points into it
+  std::vector<char> storage_;
+  DeleteAttributeListFn delete_ = nullptr;
+  void* list_ = nullptr;
+};
+
 bool programNotFound(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
-         error == ERROR_INVALID_NAME || error == ERROR_BAD_PATHNAME || error == ERROR_DIRECTORY;
+         error == ERROR_INVALID_NAME || error == ERROR_BAD_PATHNAME;
 }
 
 // The process and job handles are guarded by the mutex because the calling
@@ -162,20 +213,22 @@ class ChildProcess : public OutputSource {
     std::lock_guard inheriting(inheritableHandles);
     output_.open();
     input_.open();
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_HIDE;
-    startup.hStdInput = input_.childs.get();
-    startup.hStdOutput = output_.childs.get();
-    startup.hStdError = output_.childs.get();
+    const InheritedHandles inherited({input_.childs.get(), output_.childs.get()});
+    StartupInfoEx startup{};
+    startup.StartupInfo.cb = inherited.list() ? sizeof startup : sizeof startup.StartupInfo;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+    startup.StartupInfo.wShowWindow = SW_HIDE;
+    startup.StartupInfo.hStdInput = input_.childs.get();
+    startup.StartupInfo.hStdOutput = output_.childs.get();
+    startup.StartupInfo.hStdError = output_.childs.get();
+    startup.lpAttributeList = inherited.list();
     // CreateProcessW may write into the command line it is given.
     std::basic_string<WCHAR> commandLine = api::ToWide(commandLine_);
     PROCESS_INFORMATION started{};
-    const BOOL created =
-        CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
-                       CREATE_NEW_CONSOLE | NORMAL_PRIORITY_CLASS | CREATE_SUSPENDED, nullptr,
-                       nullptr, &startup, &started);
+    const DWORD flags = CREATE_NEW_CONSOLE | NORMAL_PRIORITY_CLASS | CREATE_SUSPENDED |
+                        (inherited.list() ? kExtendedStartupInfoPresent : 0);
+    const BOOL created = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, flags,
+                                        nullptr, nullptr, &startup.StartupInfo, &started);
     const DWORD error = GetLastError();
     // Only the child may hold its ends, so the output pipe ends with it.
     output_.childs.reset();

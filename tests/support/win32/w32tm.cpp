@@ -1,7 +1,8 @@
 // A stand-in for w32tm.exe, which Wine does not have, put in the prefix's
 // system folder by the tests: it answers the repair steps' three command
 // lines with the tool's own texts, the resynchronisation according to
-// whether the w32time service runs, and refuses anything else.
+// whether the w32time service runs and, as the tool does while it reaches
+// the service, with a pause after its first line; it refuses anything else.
 
 #include <windows.h>
 
@@ -11,6 +12,8 @@
 namespace {
 
 enum Status { kDone = 0, kFailed = 1 };
+
+constexpr DWORD kReachingTheService = 700;  // milliseconds
 
 bool serviceRuns() {
   const SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
@@ -24,8 +27,12 @@ bool serviceRuns() {
   return runs;
 }
 
-// As a console tool writes: each line ended with CR LF.
-void say(const char* line) { std::printf("%s\r\n", line); }
+// As a console tool writes: each line ended with CR LF (the C run time's text
+// mode), and out at once.
+void say(const char* line) {
+  std::printf("%s\n", line);
+  std::fflush(stdout);
+}
 
 }  // namespace
 
@@ -41,6 +48,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "/resync") == 0 &&
       std::strcmp(argv[2], "/rediscover") == 0) {
     say("Sending resync command to local computer");
+    Sleep(kReachingTheService);
     if (!serviceRuns()) {
       say("The following error occurred: The service has not been started. (0x80070426)");
       return kFailed;
