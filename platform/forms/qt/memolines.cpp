@@ -1,5 +1,6 @@
 #include "platform/forms/qt/memolines.h"
 
+#include <QByteArrayView>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -7,13 +8,15 @@
 namespace chronalt::forms {
 namespace {
 
-// The text as one block can hold it.
-QString storable(const std::string& text) {
+// The text as one block can hold it; `changed` when that is not the text.
+QString storable(const std::string& text, bool& changed) {
   QString result = QString::fromStdString(text);
+  changed = !QByteArrayView(text).isValidUtf8();
   for (QChar& c : result) {
     const char16_t u = c.unicode();
     if (u == u'\n' || u == u'\r' || u == 0x2029 || u == 0xFDD0 || u == 0xFDD1) {
       c = QChar::ReplacementCharacter;
+      changed = true;
     }
   }
   return result;
@@ -22,6 +25,8 @@ QString storable(const std::string& text) {
 }  // namespace
 
 size_t MemoLines::documentCount() const {
+  // Inside an update only this list changes the document: counted once.
+  if (documentLines_) return *documentLines_;
   const QTextDocument* doc = memo_.document();
   // The empty block after the last line end is no line.
   const bool trailingEmpty = doc->lastBlock().length() == 1;
@@ -40,26 +45,30 @@ std::string MemoLines::at(size_t index) const {
 int MemoLines::Add(const std::string& S) {
   flush();
   memo_.appendPlainText(QString::fromStdString(S));
+  // A handler's line inside an update: counted afresh from here on.
+  documentLines_.reset();
   shadowed_ = false;
   return Count() - 1;
 }
 
 void MemoLines::add(const std::string& text) {
-  const QString stored = storable(text);
+  bool changed = false;
+  const QString stored = storable(text, changed);
   pending_ += stored;
   pending_ += QLatin1Char('\n');
   ++pendingCount_;
-  remember(text, stored);
+  remember(text, stored, changed);
   if (updateDepth_ == 0) flush();
 }
 
 void MemoLines::replaceLast(const std::string& text) {
   flush();
-  const QString stored = storable(text);
+  bool changed = false;
+  const QString stored = storable(text, changed);
   QTextCursor cursor(memo_.document()->findBlockByNumber(static_cast<int>(count() - 1)));
   cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
   cursor.insertText(stored);
-  remember(text, stored);
+  remember(text, stored, changed);
   if (updateDepth_ == 0) showEnd();
 }
 
@@ -68,14 +77,18 @@ void MemoLines::clear() {
   pendingCount_ = 0;
   shadowed_ = false;
   memo_.clear();
+  if (documentLines_) documentLines_ = 0;
 }
 
-void MemoLines::beginUpdate() { ++updateDepth_; }
+void MemoLines::beginUpdate() {
+  if (updateDepth_++ == 0) documentLines_ = documentCount();
+}
 
 void MemoLines::endUpdate() {
   if (updateDepth_ > 0 && --updateDepth_ > 0) return;
   flush();
   showEnd();
+  documentLines_.reset();
 }
 
 void MemoLines::flush() const {
@@ -85,6 +98,7 @@ void MemoLines::flush() const {
   // Text typed without a final line end gets one before the new lines.
   if (cursor.block().length() > 1) pending_.prepend(QLatin1Char('\n'));
   cursor.insertText(pending_);
+  if (documentLines_) *documentLines_ += pendingCount_;
   pending_.clear();
   pendingCount_ = 0;
   if (updateDepth_ == 0) showEnd();
@@ -97,9 +111,9 @@ void MemoLines::showEnd() const {
   memo_.ensureCursorVisible();
 }
 
-void MemoLines::remember(const std::string& original, const QString& stored) {
+void MemoLines::remember(const std::string& original, const QString& stored, bool changed) {
   // Only text that did not survive storing needs remembering.
-  shadowed_ = stored.toStdString() != original;
+  shadowed_ = changed;
   if (shadowed_) {
     lastOriginal_ = original;
     lastStored_ = stored;

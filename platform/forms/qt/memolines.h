@@ -18,6 +18,7 @@
 
 #include <QPlainTextEdit>
 #include <QString>
+#include <optional>
 #include <string>
 
 #include "platform/forms/strings.h"
@@ -42,12 +43,15 @@ class MemoLines final : public TMemoLines {
   size_t documentCount() const;
   void flush() const;
   void showEnd() const;
-  void remember(const std::string& original, const QString& stored);
+  // `changed`: storing changed the text.
+  void remember(const std::string& original, const QString& stored, bool changed);
 
   QPlainTextEdit& memo_;
   int updateDepth_ = 0;
   mutable QString pending_;  // lines added during the update, each with its line end
   mutable size_t pendingCount_ = 0;
+  // The document's lines while an update runs (none outside one).
+  mutable std::optional<size_t> documentLines_;
   // The last line written, when storing it changed it.
   bool shadowed_ = false;
   std::string lastOriginal_;
