@@ -3,22 +3,13 @@
 
 #include "app/LogCategories.h"
 #include "app/MakerPages.h"
+#include "app/TroubleshootingPage.h"
 #include "app/Unit1.h"
-#include "platform/timesvc/detect.h"
 #include "platform/win/shell.h"
 
 namespace {
 
 const char16_t* const kernel32 = u"kernel32.dll";
-
-// The troubleshooting page of the time service the machine uses.
-const char* troubleshootingUrl() {
-  using namespace chronalt::timesvc;
-  const Detection d = detectTimeService(systemRoot());
-  return d.service && d.service->kind == ServiceKind::Chrony
-             ? chronalt::app::kChronyTroubleshootingUrl
-             : chronalt::app::kTroubleshootingUrl;
-}
 
 }  // namespace
 
@@ -70,7 +61,10 @@ void TForm1::Label23MouseDown(TObject*, TMouseButton, TShiftState, int, int) {
 }
 
 void TForm1::Label28MouseDown(TObject*, TMouseButton, TShiftState, int, int) {
-  ShellOpen(troubleshootingUrl(), "");
+  // The window keeps serving its events while the page is chosen.
+  if (const std::optional<std::string> Page = chronalt::app::troubleshootingPage()) {
+    ShellOpen(*Page, "");
+  }
 }
 
 void TForm1::Image6MouseDown(TObject*, TMouseButton, TShiftState, int, int) {

@@ -1,0 +1,27 @@
+#pragma once
+// The Repair Service page's link leads to the troubleshooting page of the
+// time service this machine uses. systemd is asked which one that is
+// (platform/timesvc/detect.h) through a console command, so the window keeps
+// serving its events while the service manager answers: a slow one delays
+// the link, never the window. An answer that has not come within the limit
+// counts as none, and the page for systemd-timesyncd (which stands for any
+// service without a page of its own) is the one.
+//
+// User-interface thread. Other handlers may run while it waits, a second
+// press of the link included (each press asks on its own).
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace chronalt::app {
+
+// The page's address; none when the application was asked to quit while the
+// service manager was being asked (then no page is to be opened).
+std::optional<std::string> troubleshootingPage();
+
+// Seam for tests: how long the service manager may take, returning the limit
+// it replaces.
+std::chrono::milliseconds setServiceQueryLimit(std::chrono::milliseconds limit);
+
+}  // namespace chronalt::app
