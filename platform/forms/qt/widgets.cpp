@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <bit>
 
-#include "platform/forms/qt/designfont.h"
 #include "platform/forms/qt/peer.h"
 
 namespace chronalt::forms {
@@ -141,7 +140,6 @@ FormWidget::FormWidget() {
   // The title bar asks for the window menu and the close button only.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  setFont(designFont());
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, palette.color(QPalette::Button));
   setPalette(palette);
