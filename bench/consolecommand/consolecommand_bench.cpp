@@ -25,7 +25,6 @@
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
@@ -39,6 +38,7 @@
 
 #include "app/Unit1.h"
 #include "bench/support/latency_probe.h"
+#include "bench/support/program_window.h"
 #include "platform/consolecommand/consoleoutput.h"
 #include "platform/forms/qt/qtaccess.h"
 #include "platform/win/sound.h"
@@ -129,33 +129,21 @@ void reportLatency(benchmark::State& state, const std::vector<double>& samples) 
 }
 
 // The window as the program shows it, on the Repair Service page, with the
-// end-of-step sound muted and a private hive folder. The application owns
-// the form, as the program's does, and destroys it before the toolkit goes.
-class Window {
- public:
-  Window() {
-    ::setenv("CHRONALT_HIVE_DIR", hive_.path().toLocal8Bit().constData(), 1);
+// end-of-step sound muted.
+TForm1& window() {
+  static TForm1& form = []() -> TForm1& {
     chronalt::sound::setPlayer([](const std::string&) { return 1; });
-    form_ = new TForm1(Application);
-    form_->Show();
-    chronalt::forms::qt::widget<QTabWidget>(form_->PageControl1)
-        ->setCurrentWidget(chronalt::forms::qt::widget(form_->TabSheet3));
+    TForm1& shown = chronalt::bench::programWindow();
+    chronalt::forms::qt::widget<QTabWidget>(shown.PageControl1)
+        ->setCurrentWidget(chronalt::forms::qt::widget(shown.TabSheet3));
     QApplication::processEvents();
-  }
-  TForm1& form() { return *form_; }
-
- private:
-  QTemporaryDir hive_;
-  TForm1* form_;
-};
-
-Window& window() {
-  static Window w;
-  return w;
+    return shown;
+  }();
+  return form;
 }
 
 void BM_StepIntoMemo2(benchmark::State& state, Output output) {
-  TForm1& form = window().form();
+  TForm1& form = window();
   const std::string command = selfCommand(output);
   LatencyProbe probe;
   double worstGrowthMb = 0;
@@ -243,7 +231,7 @@ void BM_BaselineRawPipe(benchmark::State& state, Output output) {
 void BM_BaselineQtDocument(benchmark::State& state, Output output) {
   QPlainTextEdit memo;
   memo.setUndoRedoEnabled(false);
-  memo.resize(chronalt::forms::qt::widget(window().form().Memo2)->size());
+  memo.resize(chronalt::forms::qt::widget(window().Memo2)->size());
   memo.show();
   for (auto _ : state) {
     state.PauseTiming();

@@ -19,7 +19,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <chrono>
 #include <clocale>
@@ -28,8 +27,8 @@
 #include <functional>
 #include <vector>
 
-#include "app/Unit1.h"
 #include "bench/support/latency_probe.h"
+#include "bench/support/program_window.h"
 #include "netclock/enginebinding.h"
 #include "netclock/netclock.h"
 
@@ -81,29 +80,11 @@ void runInsideTheLoop(const std::function<void()>& action) {
   loop.exec();
 }
 
-// The window as the program shows it, with a private hive folder. The
-// application owns the form, as the program's does.
-class Window {
- public:
-  Window() {
-    ::setenv("CHRONALT_HIVE_DIR", hive_.path().toLocal8Bit().constData(), 1);
-    form_ = new TForm1(Application);
-    form_->Show();
-    QCoreApplication::processEvents();
-  }
-  TNetClock& clock() {
-    if (form_->NetClock1 == nullptr) std::abort();
-    return *form_->NetClock1;
-  }
-
- private:
-  QTemporaryDir hive_;
-  TForm1* form_;
-};
-
-Window& window() {
-  static Window w;
-  return w;
+// The window's time component.
+TNetClock& windowClock() {
+  TForm1& form = chronalt::bench::programWindow();
+  if (form.NetClock1 == nullptr) std::abort();
+  return *form.NetClock1;
 }
 
 // The window's event loop with nothing to do.
@@ -128,7 +109,7 @@ void syncOnSilence(TNetClock& clock, const SilentServer& server, int ms) {
 
 void BM_TimerLatencyWhileSyncWaits(benchmark::State& state) {
   SilentServer server;
-  TNetClock& clock = window().clock();
+  TNetClock& clock = windowClock();
   const double slice =
       std::stod(QString::fromStdU16String(clock.Config(u"SelectWaitMillis")).toStdString());
   std::vector<double> idle, syncing;
@@ -184,7 +165,7 @@ void wakeEverySliceFor(int ms, int sliceMs) {
 
 void BM_CpuWhileSyncWaits(benchmark::State& state) {
   SilentServer server;
-  TNetClock& clock = window().clock();
+  TNetClock& clock = windowClock();
   const int slice =
       std::stoi(QString::fromStdU16String(clock.Config(u"SelectWaitMillis")).toStdString());
   double idle = 0, floor = 0, sync = 0;
