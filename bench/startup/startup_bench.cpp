@@ -1,10 +1,11 @@
 // The program's start against a bare Qt dialog of the same size and kind
-// (startup_bare_dialog), in interleaved pairs on a private X server (Xvfb,
-// no window manager): the time from exec to the window being mapped
-// (MapNotify seen by a client that watches the screen's root), and the
-// resident memory once the window is shown. Each pair runs the two in turns,
-// the first of a pair alternating, after one pair that warms the caches and
-// is not counted.
+// (startup_bare_dialog), interleaved on a private X server (Xvfb, no window
+// manager): the time from exec to the window being mapped (MapNotify seen by
+// a client that watches the screen's root), and the resident memory once the
+// window is shown. A third start, the dialog with one line of text, shows
+// what any window with text pays. Each round starts the three in turns, the
+// first turning from round to round, after one round that warms the caches
+// and is not counted.
 //
 //   cmake --preset release && cmake --build --preset release
 //   build/release/bin/startup_bench
@@ -29,6 +30,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,7 +44,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr int kPairs = 15;
+constexpr int kRounds = 15;
 constexpr auto kMapLimit = 20s;
 // From the map until the resident memory is read: the first paint is done.
 constexpr auto kSettle = 300ms;
@@ -181,11 +183,11 @@ struct Start {
   double residentMb = 0;
 };
 
-std::optional<Start> startOnce(MapWatcher& watcher, const std::string& program,
+std::optional<Start> startOnce(MapWatcher& watcher, const std::vector<std::string>& argv,
                                const std::vector<std::string>& env) {
   watcher.forget();
   const Clock::time_point exec = Clock::now();
-  Child child({program}, env);
+  Child child(argv, env);
   if (child.pid() <= 0) return std::nullopt;
   const std::optional<Clock::time_point> mapped = watcher.nextMap();
   if (!mapped) return std::nullopt;
@@ -199,6 +201,13 @@ double median(std::vector<double> values) {
   return values.empty() ? 0 : values[values.size() / 2];
 }
 
+// What is started, and its starts so far.
+struct Series {
+  const char* name;
+  std::vector<std::string> argv;
+  std::vector<double> ms, residentMb;
+};
+
 void BM_StartAgainstABareDialog(benchmark::State& state) {
   XServer server;
   if (server.display().empty()) return state.SkipWithError("Xvfb did not start");
@@ -209,35 +218,37 @@ void BM_StartAgainstABareDialog(benchmark::State& state) {
   const std::vector<std::string> env =
       environmentWith({"DISPLAY=" + server.display(), std::string("CHRONALT_HIVE_DIR=") + hive});
 
-  std::vector<double> programMs, baselineMs, programMb, baselineMb;
+  // The bare dialog is the baseline; the same dialog with a line of text
+  // shows what drawing any text at all costs (Qt reads the system's fonts).
+  Series series[] = {{"program", {programPath}, {}, {}},
+                     {"dialog", {baselinePath}, {}, {}},
+                     {"dialog_with_text", {baselinePath, "--text"}, {}, {}}};
+  constexpr int kKinds = static_cast<int>(std::size(series));
   for (auto _ : state) {
-    for (int pair = -1; pair < kPairs; ++pair) {
-      const bool programFirst = pair % 2 == 0;
-      std::optional<Start> program, baseline;
-      for (int turn = 0; turn < 2; ++turn) {
-        if ((turn == 0) == programFirst)
-          program = startOnce(watcher, programPath, env);
-        else
-          baseline = startOnce(watcher, baselinePath, env);
+    for (int round = -1; round < kRounds; ++round) {
+      for (int turn = 0; turn < kKinds; ++turn) {
+        // Who goes first turns from round to round.
+        Series& s = series[(turn + std::max(round, 0)) % kKinds];
+        const std::optional<Start> start = startOnce(watcher, s.argv, env);
+        if (!start) return state.SkipWithError("a window was not mapped in time");
+        if (round < 0) continue;  // warming the caches
+        s.ms.push_back(start->ms);
+        s.residentMb.push_back(start->residentMb);
       }
-      if (!program || !baseline) return state.SkipWithError("a window was not mapped in time");
-      if (pair < 0) continue;  // warming the caches
-      programMs.push_back(program->ms);
-      baselineMs.push_back(baseline->ms);
-      programMb.push_back(program->residentMb);
-      baselineMb.push_back(baseline->residentMb);
     }
   }
   std::filesystem::remove_all(hive);
-  const double program = median(programMs), baseline = median(baselineMs);
-  const double programRss = median(programMb), baselineRss = median(baselineMb);
-  state.counters["pairs"] = static_cast<double>(programMs.size());
-  state.counters["dialog_median_ms"] = baseline;
-  state.counters["program_median_ms"] = program;
-  state.counters["start_ratio"] = baseline > 0 ? program / baseline : 0;
-  state.counters["dialog_rss_mb"] = baselineRss;
-  state.counters["program_rss_mb"] = programRss;
-  state.counters["rss_ratio"] = baselineRss > 0 ? programRss / baselineRss : 0;
+  state.counters["rounds"] = static_cast<double>(series[0].ms.size());
+  for (const Series& s : series) {
+    state.counters[std::string(s.name) + "_median_ms"] = median(s.ms);
+    state.counters[std::string(s.name) + "_rss_mb"] = median(s.residentMb);
+  }
+  const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
+  state.counters["start_ratio"] = ratio(median(series[0].ms), median(series[1].ms));
+  state.counters["rss_ratio"] = ratio(median(series[0].residentMb), median(series[1].residentMb));
+  state.counters["start_ratio_to_text"] = ratio(median(series[0].ms), median(series[2].ms));
+  state.counters["rss_ratio_to_text"] =
+      ratio(median(series[0].residentMb), median(series[2].residentMb));
 }
 BENCHMARK(BM_StartAgainstABareDialog)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
