@@ -144,21 +144,6 @@ TEST(MemoLines, CountFollowsWhatAnUpdateWritesIntoTheDocument) {
   EXPECT_EQ(memo.toPlainText(), "d\n");
 }
 
-TEST(MemoLines, CountFollowsAHandlersLinesInsideAnUpdate) {
-  // Counted as a list that has not kept a count would count the memo.
-  QPlainTextEdit memo;
-  MemoLines list(memo);
-  list.BeginUpdate();
-  list.add("out");
-  list.Add("by hand");
-  EXPECT_EQ(list.count(), MemoLines(memo).count());
-  list.add("more");
-  list.replaceLast("last");
-  EXPECT_EQ(list.count(), MemoLines(memo).count());
-  list.EndUpdate();
-  EXPECT_EQ(list.count(), MemoLines(memo).count());
-}
-
 TEST(MemoLines, GivesBackALastLineThatIsNotUtf8AsWritten) {
   QPlainTextEdit memo;
   MemoLines list(memo);

@@ -25,8 +25,6 @@ QString storable(const std::string& text, bool& changed) {
 }  // namespace
 
 size_t MemoLines::documentCount() const {
-  // Inside an update only this list changes the document: counted once.
-  if (documentLines_) return *documentLines_;
   const QTextDocument* doc = memo_.document();
   // The empty block after the last line end is no line.
   const bool trailingEmpty = doc->lastBlock().length() == 1;
@@ -45,8 +43,6 @@ std::string MemoLines::at(size_t index) const {
 int MemoLines::Add(const std::string& S) {
   flush();
   memo_.appendPlainText(QString::fromStdString(S));
-  // A handler's line inside an update: counted afresh from here on.
-  documentLines_.reset();
   shadowed_ = false;
   return Count() - 1;
 }
@@ -77,18 +73,14 @@ void MemoLines::clear() {
   pendingCount_ = 0;
   shadowed_ = false;
   memo_.clear();
-  if (documentLines_) documentLines_ = 0;
 }
 
-void MemoLines::beginUpdate() {
-  if (updateDepth_++ == 0) documentLines_ = documentCount();
-}
+void MemoLines::beginUpdate() { ++updateDepth_; }
 
 void MemoLines::endUpdate() {
   if (updateDepth_ > 0 && --updateDepth_ > 0) return;
   flush();
   showEnd();
-  documentLines_.reset();
 }
 
 void MemoLines::flush() const {
@@ -98,7 +90,6 @@ void MemoLines::flush() const {
   // Text typed without a final line end gets one before the new lines.
   if (cursor.block().length() > 1) pending_.prepend(QLatin1Char('\n'));
   cursor.insertText(pending_);
-  if (documentLines_) *documentLines_ += pendingCount_;
   pending_.clear();
   pendingCount_ = 0;
   if (updateDepth_ == 0) showEnd();

@@ -18,7 +18,6 @@
 
 #include <QPlainTextEdit>
 #include <QString>
-#include <optional>
 #include <string>
 
 #include "platform/forms/strings.h"
@@ -50,8 +49,6 @@ class MemoLines final : public TMemoLines {
   int updateDepth_ = 0;
   mutable QString pending_;  // lines added during the update, each with its line end
   mutable size_t pendingCount_ = 0;
-  // The document's lines while an update runs (none outside one).
-  mutable std::optional<size_t> documentLines_;
   // The last line written, when storing it changed it.
   bool shadowed_ = false;
   std::string lastOriginal_;
