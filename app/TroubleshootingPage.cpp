@@ -24,7 +24,9 @@ std::chrono::milliseconds queryLimit{3000};
 // How the query ended, when not by the command's own end.
 struct QueryEnd {
   std::atomic<bool> overdue{false};  // the limit passed
-  std::atomic<bool> killed{false};   // ended from outside: the application is quitting
+  // Ended by the console command: the application is quitting (or reading
+  // the output failed); no page is chosen then.
+  std::atomic<bool> killed{false};
 };
 
 // The command run as a child, ended once its answer is overdue.
