@@ -6,6 +6,7 @@
 // the program starts, so nothing stands in for them. User-interface thread.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/RepairSteps.h"
@@ -31,7 +32,10 @@ void runRepairStep(TForm1& Form, RepairStep Step);
 void writeRefused(HKEY RootKey, const std::string& Key, const std::string& Name, int32_t Value);
 
 // The troubleshooting page of the time service this machine uses (a build
-// setting; Linux: timesyncd's or chrony's, as the service found).
-const char* troubleshootingUrl();
+// setting); none when no page is to be opened. Linux: timesyncd's or
+// chrony's, as the service manager answers while the window serves its
+// events (TroubleshootingPage.h); none when the application was asked to
+// quit meanwhile.
+std::optional<std::string> troubleshootingPage();
 
 }  // namespace chronalt::app

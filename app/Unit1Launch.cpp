@@ -67,7 +67,10 @@ void TForm1::Label23MouseDown(TObject*, TMouseButton, TShiftState, int, int) {
 }
 
 void TForm1::Label28MouseDown(TObject*, TMouseButton, TShiftState, int, int) {
-  ShellOpen(chronalt::app::troubleshootingUrl(), "");
+  // The window keeps serving its events while the page is chosen.
+  if (const std::optional<std::string> Page = chronalt::app::troubleshootingPage()) {
+    ShellOpen(*Page, "");
+  }
 }
 
 void TForm1::Image6MouseDown(TObject*, TMouseButton, TShiftState, int, int) {

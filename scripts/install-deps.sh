@@ -14,7 +14,7 @@ packages=(
   locales tzdata util-linux libcap2-bin iproute2
   systemd-container debootstrap
   xinetd chrony
-  xvfb xauth x11-utils xdotool xclip
+  xvfb xauth x11-utils xdotool xclip openbox libxcb1-dev
   dpkg-dev file appstream desktop-file-utils libxml2-utils pkexec libpolkit-gobject-1-dev lintian
   g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 mingw-w64-i686-dev nsis imagemagick librsvg2-bin
   clang-format shellcheck

@@ -1,7 +1,7 @@
 // What the window's unit does its own way on Linux: the acts that need root
-// go through the privileged helper while one is connected, the repair steps
-// run the time-service program, and the troubleshooting link follows the
-// time service in use.
+// go through the privileged helper while one is connected, and the repair
+// steps run the time-service program. The troubleshooting link's page is
+// TroubleshootingPage.cpp's.
 
 #include "app/SystemParts.h"
 
@@ -10,14 +10,12 @@
 #include <utility>
 
 #include "app/Elevation.h"
-#include "app/MakerPages.h"
 #include "app/SiblingProgram.h"
 #include "app/TimeServiceHelper.h"
 #include "platform/consolecommand/childprocess.h"
 #include "platform/forms/forms.h"
 #include "platform/forms/messages.h"
 #include "platform/privileged/verbsource.h"
-#include "platform/timesvc/detect.h"
 
 namespace chronalt::app {
 namespace {
@@ -94,12 +92,6 @@ void writeRefused(HKEY RootKey, const std::string& Key, const std::string& Name,
                               Key == kPollIntervalKey && Name == kPollIntervalValue &&
                               helper->writePollInterval(Value) == 0;
   if (!storedByHelper) ShowMessage(kInsufficientRights);
-}
-
-const char* troubleshootingUrl() {
-  const timesvc::Detection d = timesvc::detectTimeService(timesvc::systemRoot());
-  return d.service && d.service->kind == timesvc::ServiceKind::Chrony ? kChronyTroubleshootingUrl
-                                                                      : kTroubleshootingUrl;
 }
 
 }  // namespace chronalt::app

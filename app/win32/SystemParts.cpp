@@ -32,6 +32,6 @@ void writeRefused(HKEY, const std::string&, const std::string&, int32_t) {
   ShowMessage(kInsufficientRights);
 }
 
-const char* troubleshootingUrl() { return kTroubleshootingUrl; }
+std::optional<std::string> troubleshootingPage() { return kTroubleshootingUrl; }
 
 }  // namespace chronalt::app

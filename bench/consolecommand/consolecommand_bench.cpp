@@ -5,8 +5,10 @@
 //  - 10 MB of 80-byte lines,
 // while a 1-ms timer measures how late the UI thread serves it, and with the
 // resident memory's peak growth over the run. Baselines in the same run: the
-// same output read straight from the pipe with no UI thread involved, and the
-// timer on an idle event loop.
+// same output read straight from the pipe with no UI thread involved, the
+// same lines put into a bare memo's document in one piece (the least Qt's
+// text document costs for them: a block per line; run after Memo2, so its
+// memory is not counted in Memo2's), and the timer on an idle event loop.
 //
 // The output comes from this executable itself (--emit KIND), so the memo and
 // the baseline read exactly the same bytes.
@@ -23,7 +25,7 @@
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTabWidget>
-#include <QTemporaryDir>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
 #include <clocale>
@@ -36,6 +38,7 @@
 
 #include "app/Unit1.h"
 #include "bench/support/latency_probe.h"
+#include "bench/support/program_window.h"
 #include "platform/consolecommand/consoleoutput.h"
 #include "platform/forms/qt/qtaccess.h"
 #include "platform/win/sound.h"
@@ -126,33 +129,21 @@ void reportLatency(benchmark::State& state, const std::vector<double>& samples) 
 }
 
 // The window as the program shows it, on the Repair Service page, with the
-// end-of-step sound muted and a private hive folder. The application owns
-// the form, as the program's does, and destroys it before the toolkit goes.
-class Window {
- public:
-  Window() {
-    ::setenv("CHRONALT_HIVE_DIR", hive_.path().toLocal8Bit().constData(), 1);
+// end-of-step sound muted.
+TForm1& window() {
+  static TForm1& form = []() -> TForm1& {
     chronalt::sound::setPlayer([](const std::string&) { return 1; });
-    form_ = new TForm1(Application);
-    form_->Show();
-    chronalt::forms::qt::widget<QTabWidget>(form_->PageControl1)
-        ->setCurrentWidget(chronalt::forms::qt::widget(form_->TabSheet3));
+    TForm1& shown = chronalt::bench::programWindow();
+    chronalt::forms::qt::widget<QTabWidget>(shown.PageControl1)
+        ->setCurrentWidget(chronalt::forms::qt::widget(shown.TabSheet3));
     QApplication::processEvents();
-  }
-  TForm1& form() { return *form_; }
-
- private:
-  QTemporaryDir hive_;
-  TForm1* form_;
-};
-
-Window& window() {
-  static Window w;
-  return w;
+    return shown;
+  }();
+  return form;
 }
 
 void BM_StepIntoMemo2(benchmark::State& state, Output output) {
-  TForm1& form = window().form();
+  TForm1& form = window();
   const std::string command = selfCommand(output);
   LatencyProbe probe;
   double worstGrowthMb = 0;
@@ -185,37 +176,80 @@ void BM_StepIntoMemo2(benchmark::State& state, Output output) {
   reportLatency(state, probe.samples());
 }
 
-// The floor: the same output, read and dropped by this thread.
-void BM_BaselineRawPipe(benchmark::State& state, Output output) {
+// Starts this program writing the output; its standard output is the pipe
+// whose read end is returned.
+int spawnEmitter(Output output, pid_t& pid) {
   const std::string self = selfPath();
   std::string flag = "--emit", kind = rowOf(output).name;
+  int fds[2];
+  if (::pipe(fds) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  std::string program = self;
+  char* argv[] = {program.data(), flag.data(), kind.data(), nullptr};
+  ::posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[1]);
+  return fds[0];
+}
+
+// Reads the pipe to its end, handing each read to the sink; closes it.
+template <typename Sink>
+size_t readAll(int fd, Sink sink) {
+  std::vector<char> buffer(65536);
+  size_t bytes = 0;
+  ssize_t n;
+  while ((n = ::read(fd, buffer.data(), buffer.size())) > 0) {
+    sink(buffer.data(), static_cast<size_t>(n));
+    bytes += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  return bytes;
+}
+
+// The floor: the same output, read and dropped by this thread.
+void BM_BaselineRawPipe(benchmark::State& state, Output output) {
   double worstGrowthMb = 0;
   for (auto _ : state) {
     const long before = statusKb("VmRSS:");
     resetPeak();
-    int fds[2];
-    if (::pipe(fds) != 0) state.SkipWithError("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::string program = self;
-    char* argv[] = {program.data(), flag.data(), kind.data(), nullptr};
     pid_t pid = 0;
-    ::posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    std::vector<char> buffer(65536);
-    size_t bytes = 0;
-    ssize_t n;
-    while ((n = ::read(fds[0], buffer.data(), buffer.size())) > 0) bytes += static_cast<size_t>(n);
-    ::close(fds[0]);
+    const size_t bytes = readAll(spawnEmitter(output, pid), [](const char*, size_t) {});
     ::waitpid(pid, nullptr, 0);
     worstGrowthMb =
         std::max(worstGrowthMb, static_cast<double>(statusKb("VmHWM:") - before) / 1024);
     if (bytes == 0) state.SkipWithError("no output");
   }
   state.counters["rss_growth_mb"] = worstGrowthMb;
+}
+
+// What a memo's document costs at least for the lines: the output read whole,
+// then put into a memo of Memo2's size as one text, one block per line, as
+// Memo2 holds them.
+void BM_BaselineQtDocument(benchmark::State& state, Output output) {
+  QPlainTextEdit memo;
+  memo.setUndoRedoEnabled(false);
+  memo.resize(chronalt::forms::qt::widget(window().Memo2)->size());
+  memo.show();
+  for (auto _ : state) {
+    state.PauseTiming();
+    memo.clear();
+    QApplication::processEvents();
+    state.ResumeTiming();
+    pid_t pid = 0;
+    std::string text;
+    readAll(spawnEmitter(output, pid), [&](const char* data, size_t n) { text.append(data, n); });
+    ::waitpid(pid, nullptr, 0);
+    QTextCursor end(memo.document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(QString::fromStdString(text));
+    memo.setTextCursor(end);
+    QApplication::processEvents();
+    if (static_cast<size_t>(memo.document()->blockCount()) != rowOf(output).lines + 1)
+      state.SkipWithError("lines lost");
+  }
 }
 
 // The timer on the window's event loop with nothing else to do.
@@ -232,7 +266,8 @@ void BM_BaselineIdleLatency(benchmark::State& state) {
   reportLatency(state, probe.samples());
 }
 
-// Each output read raw first, then into the memo.
+// Each output read raw first, then into Memo2 and, where it is lines, into a
+// bare memo's document.
 void registerBenchmarks() {
   benchmark::RegisterBenchmark("BM_BaselineIdleLatency", BM_BaselineIdleLatency)
       ->Unit(benchmark::kMillisecond)
@@ -241,12 +276,16 @@ void registerBenchmarks() {
   for (const OutputRow& row : kOutputs) {
     const Output output = row.output;
     const std::string name = std::string("/") + row.name;
-    for (auto* run : {benchmark::RegisterBenchmark(("BM_BaselineRawPipe" + name).c_str(),
-                                                   BM_BaselineRawPipe, output),
-                      benchmark::RegisterBenchmark(("BM_StepIntoMemo2" + name).c_str(),
-                                                   BM_StepIntoMemo2, output)}) {
-      run->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+    std::vector<benchmark::internal::Benchmark*> runs = {
+        benchmark::RegisterBenchmark(("BM_BaselineRawPipe" + name).c_str(), BM_BaselineRawPipe,
+                                     output),
+        benchmark::RegisterBenchmark(("BM_StepIntoMemo2" + name).c_str(), BM_StepIntoMemo2,
+                                     output)};
+    if (row.lines > 1) {
+      runs.push_back(benchmark::RegisterBenchmark(("BM_BaselineQtDocument" + name).c_str(),
+                                                  BM_BaselineQtDocument, output));
     }
+    for (auto* run : runs) run->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
   }
 }
 

@@ -1,7 +1,12 @@
-// While a synchronisation waits for a server that never answers, how late
-// the UI thread serves a timer (median and p99 of due time against handler
-// start) compared with an idle event loop in the same run, and the CPU time
-// the process uses during that wait compared with an idle loop.
+// The window as the program shows it (TForm1, its one-second clock
+// running), while its NetClock1 waits for a server that never answers,
+// against the same window's event loop with nothing to do, in the same run:
+//  - how late the UI thread serves a timer (median and p99 of due time
+//    against handler start), in 2-second windows;
+//  - the CPU time the process uses over a 60-second wait, and its ratio to
+//    60 seconds of the idle window and to 60 seconds of the idle window woken
+//    once per wait slice by a timer that does nothing (what any wait in
+//    20-ms slices costs at least: each wake-up has a price of its own).
 //
 //   cmake --preset release && cmake --build --preset release --target sync_bench
 //   build/release/bin/sync_bench
@@ -12,26 +17,28 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 #include <chrono>
+#include <clocale>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <vector>
 
 #include "bench/support/latency_probe.h"
+#include "bench/support/program_window.h"
 #include "netclock/enginebinding.h"
 #include "netclock/netclock.h"
-#include "platform/msgqueue/qt/qtmessagehost.h"
 
 namespace {
 
 using chronalt::bench::LatencyProbe;
 using chronalt::bench::percentile;
 using Clock = std::chrono::steady_clock;
-constexpr int kWindowMs = 2000;
+constexpr int kLatencyWindowMs = 2000;
+constexpr int kCpuWindowMs = 60'000;
 
 // A loopback UDP port that receives the request and never answers.
 class SilentServer {
@@ -73,7 +80,14 @@ void runInsideTheLoop(const std::function<void()>& action) {
   loop.exec();
 }
 
-// The event loop with nothing to do for the window.
+// The window's time component.
+TNetClock& windowClock() {
+  TForm1& form = chronalt::bench::programWindow();
+  if (form.NetClock1 == nullptr) std::abort();
+  return *form.NetClock1;
+}
+
+// The window's event loop with nothing to do.
 void idleFor(int ms) {
   QEventLoop loop;
   QTimer::singleShot(ms, &loop, &QEventLoop::quit);
@@ -95,21 +109,21 @@ void syncOnSilence(TNetClock& clock, const SilentServer& server, int ms) {
 
 void BM_TimerLatencyWhileSyncWaits(benchmark::State& state) {
   SilentServer server;
-  TNetClock clock(nullptr);
+  TNetClock& clock = windowClock();
   const double slice =
       std::stod(QString::fromStdU16String(clock.Config(u"SelectWaitMillis")).toStdString());
   std::vector<double> idle, syncing;
   for (auto _ : state) {
     LatencyProbe idleProbe;
     idleProbe.start();
-    idleFor(kWindowMs);
+    idleFor(kLatencyWindowMs);
     idleProbe.stop();
     idle.insert(idle.end(), idleProbe.samples().begin(), idleProbe.samples().end());
 
     LatencyProbe syncProbe;
     runInsideTheLoop([&] {
       syncProbe.start();
-      syncOnSilence(clock, server, kWindowMs);
+      syncOnSilence(clock, server, kLatencyWindowMs);
       syncProbe.stop();
     });
     syncing.insert(syncing.end(), syncProbe.samples().begin(), syncProbe.samples().end());
@@ -130,25 +144,42 @@ BENCHMARK(BM_TimerLatencyWhileSyncWaits)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The CPU the process uses while the action runs, in per cent of one core.
+double cpuPercentOf(const std::function<void()>& action) {
+  const double cpu = processCpuSeconds();
+  const auto wall = Clock::now();
+  action();
+  const double elapsed = std::chrono::duration<double>(Clock::now() - wall).count();
+  return 100 * (processCpuSeconds() - cpu) / elapsed;
+}
+
+// The window's event loop woken every slice by a timer that does nothing:
+// the least a wait in slices of that length can cost on this thread.
+void wakeEverySliceFor(int ms, int sliceMs) {
+  QTimer slices;
+  slices.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&slices, &QTimer::timeout, [] {});
+  slices.start(sliceMs);
+  idleFor(ms);
+}
+
 void BM_CpuWhileSyncWaits(benchmark::State& state) {
   SilentServer server;
-  TNetClock clock(nullptr);
-  double idleCpu = 0, syncCpu = 0, idleWall = 0, syncWall = 0;
+  TNetClock& clock = windowClock();
+  const int slice =
+      std::stoi(QString::fromStdU16String(clock.Config(u"SelectWaitMillis")).toStdString());
+  double idle = 0, floor = 0, sync = 0;
   for (auto _ : state) {
-    double cpu = processCpuSeconds();
-    auto wall = Clock::now();
-    idleFor(kWindowMs);
-    idleCpu += processCpuSeconds() - cpu;
-    idleWall += std::chrono::duration<double>(Clock::now() - wall).count();
-
-    cpu = processCpuSeconds();
-    wall = Clock::now();
-    runInsideTheLoop([&] { syncOnSilence(clock, server, kWindowMs); });
-    syncCpu += processCpuSeconds() - cpu;
-    syncWall += std::chrono::duration<double>(Clock::now() - wall).count();
+    idle = cpuPercentOf([] { idleFor(kCpuWindowMs); });
+    floor = cpuPercentOf([&] { wakeEverySliceFor(kCpuWindowMs, slice); });
+    sync = cpuPercentOf(
+        [&] { runInsideTheLoop([&] { syncOnSilence(clock, server, kCpuWindowMs); }); });
   }
-  state.counters["idle_cpu_pct_of_core"] = 100 * idleCpu / idleWall;
-  state.counters["sync_cpu_pct_of_core"] = 100 * syncCpu / syncWall;
+  state.counters["idle_cpu_pct_of_core"] = idle;
+  state.counters["slice_floor_cpu_pct_of_core"] = floor;
+  state.counters["sync_cpu_pct_of_core"] = sync;
+  state.counters["cpu_ratio"] = idle > 0 ? sync / idle : 0;
+  state.counters["cpu_ratio_to_slice_floor"] = floor > 0 ? sync / floor : 0;
 }
 BENCHMARK(BM_CpuWhileSyncWaits)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -156,12 +187,14 @@ BENCHMARK(BM_CpuWhileSyncWaits)->Iterations(1)->Unit(benchmark::kMillisecond)->U
 
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  chronalt::QtMessageHost host;
-  if (!chronalt::netclock::bindEngine()) return 1;
+  std::setlocale(LC_ALL, "");
+  chronalt::netclock::EngineBinding engineBinding;
+  if (!chronalt::netclock::engineBound()) return 1;
+  TApplication program(argc, argv);
+  Application->Initialize();
   benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  chronalt::netclock::unbindEngine();
   return 0;
 }

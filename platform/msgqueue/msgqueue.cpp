@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <deque>
 #include <map>
@@ -34,6 +35,7 @@ struct ThreadQueue {
   std::deque<MSG> posted;
   std::vector<SocketWatch> watches;
   int wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  std::atomic<bool> wakeWritten{false};  // written since the last drain
   MessageHost* host = nullptr;
 
   ThreadQueue() = default;
@@ -52,12 +54,18 @@ struct ThreadQueue {
     if (wakeFd >= 0 && write(wakeFd, &one, sizeof one) < 0) {
       // The counter is saturated: the waiter is woken anyway.
     }
+    // After the write: a drain that misses this flag leaves the counter for
+    // the next one, which sees it set.
+    wakeWritten.store(true, std::memory_order_release);
   }
 
+  // Empties the wake-up counter; no system call while nothing was posted,
+  // so a wait that sleeps in short slices costs a read less each time.
   void drainWake() {
+    if (!wakeWritten.exchange(false, std::memory_order_acquire)) return;
     uint64_t count;
     if (wakeFd >= 0 && read(wakeFd, &count, sizeof count) < 0) {
-      // Nothing was pending.
+      // Drained by an earlier read.
     }
   }
 
@@ -77,7 +85,21 @@ struct ThreadQueue {
         return m.message == message && m.wParam == static_cast<WPARAM>(fd);
       });
     }
-    std::erase_if(watches, [fd](const SocketWatch& x) { return x.fd == fd; });
+    eraseWatches([fd](const SocketWatch& x) { return x.fd == fd; });
+  }
+
+  // Drops the watches that match, telling the host each has ended.
+  template <typename Match>
+  void eraseWatches(Match match) {
+    std::vector<int> ended;
+    std::erase_if(watches, [&](const SocketWatch& w) {
+      if (!match(w)) return false;
+      ended.push_back(w.fd);
+      return true;
+    });
+    if (host) {
+      for (int fd : ended) host->descriptorEnded(fd);
+    }
   }
 };
 
@@ -160,7 +182,7 @@ void postDueReadNotifications(ThreadQueue& queue) {
   for (const pollfd& p : fds) {
     if (p.revents == 0) continue;
     if (p.revents & POLLNVAL) {
-      std::erase_if(queue.watches, [&](const SocketWatch& w) { return w.fd == p.fd; });
+      queue.eraseWatches([&](const SocketWatch& w) { return w.fd == p.fd; });
       continue;
     }
     SocketWatch* w = queue.findWatch(p.fd);
@@ -236,7 +258,7 @@ BOOL DestroyWindow(HWND hwnd) {
     reg.windows.erase(it);
   }
   if (owner) {
-    std::erase_if(owner->watches, [hwnd](const SocketWatch& w) { return w.hwnd == hwnd; });
+    owner->eraseWatches([hwnd](const SocketWatch& w) { return w.hwnd == hwnd; });
     std::lock_guard lock(owner->mutex);
     std::erase_if(owner->posted, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
   }

@@ -29,6 +29,10 @@
 //    readable, when its own sources have input, or when the bound passes.
 //    It may process toolkit events while it waits; a quit or close seen
 //    there is remembered and reported by the next processPendingEvents().
+//    A host may keep watching a descriptor between waits (a toolkit's
+//    notifier made once, not per wait): the queue calls descriptorEnded()
+//    once it stops watching a registered socket (cancelled, its window
+//    destroyed, or found closed), before the socket is closed.
 //
 // The host never sees the queue's posted messages; posting from another
 // thread wakes the waiting host through the wake-up descriptor.
@@ -161,6 +165,8 @@ class MessageHost {
   // Sleeps at most timeoutMs (INFINITE: no bound) until one of readFds is
   // readable or the host has input. True when woken before the bound.
   virtual bool waitForInput(std::span<const int> readFds, uint32_t timeoutMs) = 0;
+  // The queue no longer watches the descriptor; it may be closed next.
+  virtual void descriptorEnded(int /*fd*/) {}
 };
 
 // Installs the calling thread's host (null: back to the plain host). The

@@ -1,9 +1,14 @@
 #pragma once
 // Asks systemd which time service this machine uses (see chooseTimeService).
-// Runs `systemctl show` and waits for it: a few milliseconds.
+// detectTimeService runs `systemctl show` and waits for it: a few
+// milliseconds, or as long as a slow service manager takes. A caller that
+// must not wait (the window) runs detectionCommand() its own way and reads
+// the outcome with detectionFrom().
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/timesvc/timeservice.h"
 
@@ -20,5 +25,12 @@ struct Detection {
 
 // `root` as from systemRoot().
 Detection detectTimeService(const std::string& root);
+
+// The command the detection runs (program found on PATH); asked only while
+// serviceManagerRunning().
+std::vector<std::string> detectionCommand();
+// What the command's outcome says: whether it started, its exit status and
+// its standard output.
+Detection detectionFrom(bool started, int exitCode, std::string_view output);
 
 }  // namespace chronalt::timesvc

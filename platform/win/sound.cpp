@@ -1,6 +1,7 @@
 #include "platform/win/sound.h"
 
 #include <canberra.h>
+#include <dlfcn.h>
 
 #include <QFile>
 #include <QString>
@@ -9,6 +10,8 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+
+#include "platform/log/log.h"
 
 namespace chronalt::sound {
 namespace {
@@ -55,12 +58,45 @@ class BackgroundPlayer {
   std::deque<std::string> files_;
 };
 
+constexpr log::Category lcSound{"chronalt.sound"};
+
+// libcanberra and what it brings in (vorbis, ogg, tdb, ltdl...), loaded by
+// the first sound rather than with the program, which may never play one.
+struct Canberra {
+  decltype(&ca_context_create) create = nullptr;
+  decltype(&ca_context_change_props) changeProps = nullptr;
+  decltype(&ca_context_play) play = nullptr;
+};
+
+template <typename Fn>
+bool bind(void* library, const char* name, Fn& fn) {
+  fn = reinterpret_cast<Fn>(dlsym(library, name));
+  return fn != nullptr;
+}
+
+// Never unloaded: a sound may still be playing when the program ends.
+const Canberra* canberra() {
+  static const Canberra* const loaded = []() -> const Canberra* {
+    void* library = dlopen(kCanberraLibrary, RTLD_NOW | RTLD_LOCAL);
+    static Canberra bound;
+    if (library == nullptr || !bind(library, "ca_context_create", bound.create) ||
+        !bind(library, "ca_context_change_props", bound.changeProps) ||
+        !bind(library, "ca_context_play", bound.play)) {
+      lcSound.info("No sounds: %s cannot be used: %s", kCanberraLibrary,
+                   library == nullptr ? dlerror() : "a function is missing");
+      return nullptr;
+    }
+    return &bound;
+  }();
+  return loaded;
+}
+
 // One context for the process: destroying it would cut its sounds short.
-ca_context* context() {
-  static ca_context* const shared = [] {
+ca_context* context(const Canberra& library) {
+  static ca_context* const shared = [&library] {
     ca_context* created = nullptr;
-    if (ca_context_create(&created) != CA_SUCCESS) return static_cast<ca_context*>(nullptr);
-    ca_context_change_props(created, CA_PROP_APPLICATION_NAME, "Chronalt", nullptr);
+    if (library.create(&created) != CA_SUCCESS) return static_cast<ca_context*>(nullptr);
+    library.changeProps(created, CA_PROP_APPLICATION_NAME, "Chronalt", nullptr);
     return created;
   }();
   return shared;
@@ -74,11 +110,12 @@ Player testPlayer;
 int playFileOrWarning(const std::string& file) {
   static std::mutex contextMutex;
   std::lock_guard lock(contextMutex);
-  ca_context* c = context();
+  const Canberra* library = canberra();
+  ca_context* c = library != nullptr ? context(*library) : nullptr;
   if (c == nullptr) return CA_ERROR_NOTAVAILABLE;
-  int result = ca_context_play(c, 0, CA_PROP_MEDIA_FILENAME, file.c_str(), nullptr);
+  int result = library->play(c, 0, CA_PROP_MEDIA_FILENAME, file.c_str(), nullptr);
   if (result != CA_SUCCESS)
-    result = ca_context_play(c, 0, CA_PROP_EVENT_ID, kWarningEventId, nullptr);
+    result = library->play(c, 0, CA_PROP_EVENT_ID, kWarningEventId, nullptr);
   return result;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Playing a sound file the Windows way, over the desktop's event sounds
-// (libcanberra).
+// (libcanberra, loaded by the first sound; without it nothing plays).
 
 #include <functional>
 #include <string>
@@ -21,6 +21,8 @@ namespace chronalt::sound {
 
 // The desktop theme's event sound played when a file cannot be.
 inline constexpr char kWarningEventId[] = "dialog-warning";
+// The library that plays them, by its name in the system (its ABI version).
+inline constexpr char kCanberraLibrary[] = "libcanberra.so.0";
 
 // Plays the file, or the warning event sound when the file cannot be played,
 // on the calling thread; returns libcanberra's result of the last attempt

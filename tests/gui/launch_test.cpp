@@ -8,11 +8,13 @@
 #include <QMouseEvent>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <chrono>
 #include <fstream>
 #include <thread>
 
 #include "app/MakerPages.h"
+#include "app/TroubleshootingPage.h"
 #include "platform/win/commandline.h"
 #include "platform/win/shell.h"
 #include "tests/gui/window_fixture.h"
@@ -46,12 +48,24 @@ class LaunchTest : public WindowTest {
 
   std::string bin() const { return bin_.path().toStdString(); }
 
+  // A machine whose service manager runs and answers with the script (a
+  // body for /bin/sh) as its systemctl.
+  void useServiceManager(const std::string& script) {
+    ASSERT_TRUE(QDir(root_.path()).mkpath("run/systemd/system"));
+    setenv("CHRONALT_TIMESVC_ROOT", root_.path().toLocal8Bit().constData(), 1);
+    const std::string systemctl = bin() + "/systemctl";
+    std::ofstream(systemctl) << "#!/bin/sh\n" << script;
+    chmod(systemctl.c_str(), 0755);
+  }
+
   std::vector<std::string> opened;
   std::vector<std::vector<std::string>> started;
   bool openerWorks = true;
 
  private:
   QTemporaryDir bin_;
+  QTemporaryDir root_;
+  ScopedEnv rootVariable_{"CHRONALT_TIMESVC_ROOT"};
   ScopedEnv pathVariable_{"PATH"};
   ScopedEnv desktopVariable_{"XDG_CURRENT_DESKTOP"};
   ScopedSeam opener_{shell::setAddressOpener, [this](const std::string& address) {
@@ -63,6 +77,15 @@ class LaunchTest : public WindowTest {
                         return true;
                       }};
 };
+
+// systemctl's answer for a machine whose running time service is
+// $ACTIVE_UNIT, and for one that runs chrony.
+constexpr char kReportsActiveUnit[] =
+    "printf 'Id=%s\\nLoadState=loaded\\nActiveState=active\\nUnitFileState=enabled\\n\\n' "
+    "\"$ACTIVE_UNIT\"\n";
+constexpr char kReportsChrony[] =
+    "printf 'Id=chrony.service\\nLoadState=loaded\\nActiveState=active\\nUnitFileState=enabled"
+    "\\n\\n'\n";
 
 void press(QWidget* target, Qt::MouseButton button, Qt::KeyboardModifiers keys = {}) {
   QTest::mousePress(target, button, keys, QPoint(3, 3));
@@ -95,15 +118,8 @@ TEST_F(LaunchTest, LinksOpenTheirPagesOnAPressOfAnyButton) {
 
 TEST_F(LaunchTest, TheTroubleshootingLinkLeadsToThePageOfTheServiceInUse) {
   // A machine with systemd, whose systemctl reports $ACTIVE_UNIT running.
-  QTemporaryDir root;
-  ASSERT_TRUE(QDir(root.path()).mkpath("run/systemd/system"));
-  ScopedEnv rootVariable("CHRONALT_TIMESVC_ROOT");
   ScopedEnv activeVariable("ACTIVE_UNIT");
-  setenv("CHRONALT_TIMESVC_ROOT", root.path().toLocal8Bit().constData(), 1);
-  const std::string systemctl = bin() + "/systemctl";
-  std::ofstream(systemctl) << "#!/bin/sh\nprintf 'Id=%s\\nLoadState=loaded\\nActiveState=active"
-                              "\\nUnitFileState=enabled\\n\\n' \"$ACTIVE_UNIT\"\n";
-  chmod(systemctl.c_str(), 0755);
+  useServiceManager(kReportsActiveUnit);
   showPage(form->TabSheet3);
   const std::pair<const char*, std::string> cases[] = {
       {"chrony.service", chronalt::app::kChronyTroubleshootingUrl},
@@ -117,6 +133,37 @@ TEST_F(LaunchTest, TheTroubleshootingLinkLeadsToThePageOfTheServiceInUse) {
     ASSERT_EQ(opened.size(), 1u) << unit;
     EXPECT_EQ(opened[0], address) << unit;
   }
+}
+
+TEST_F(LaunchTest, TheWindowServesItsEventsWhileTheServiceManagerIsAsked) {
+  useServiceManager(std::string("/bin/sleep 0.3\n") + kReportsChrony);
+  showPage(form->TabSheet3);
+  bool tickedMeanwhile = false;
+  QTimer::singleShot(20, [&] { tickedMeanwhile = true; });
+  press(widget(form->Label28), Qt::LeftButton);
+  EXPECT_TRUE(tickedMeanwhile);
+  EXPECT_EQ(opened, std::vector<std::string>{chronalt::app::kChronyTroubleshootingUrl});
+}
+
+TEST_F(LaunchTest, AServiceManagerThatDoesNotAnswerInTimeLeadsToTheDefaultPage) {
+  ScopedSeam limit(chronalt::app::setServiceQueryLimit, std::chrono::milliseconds(200));
+  useServiceManager(std::string("/bin/sleep 30\n") + kReportsChrony);
+  showPage(form->TabSheet3);
+  const auto start = std::chrono::steady_clock::now();
+  press(widget(form->Label28), Qt::LeftButton);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(opened, std::vector<std::string>{chronalt::app::kTroubleshootingUrl});
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(LaunchTest, QuittingWhileTheServiceManagerIsAskedOpensNothing) {
+  useServiceManager(std::string("/bin/sleep 30\n") + kReportsChrony);
+  showPage(form->TabSheet3);
+  QTimer::singleShot(0, [&] { press(widget(form->Label28), Qt::LeftButton); });
+  QTimer::singleShot(100, [] { QCoreApplication::quit(); });
+  QTimer::singleShot(5'000, [] { QCoreApplication::exit(1); });  // never hangs
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_TRUE(opened.empty());
 }
 
 TEST_F(LaunchTest, TheTwoPressesOfADoubleClickOpenTwice) {

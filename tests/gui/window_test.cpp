@@ -13,7 +13,9 @@
 #include <set>
 
 #include "app/Form1Controls.h"
+#include "platform/forms/qt/artwork.h"
 #include "platform/forms/qt/designfont.h"
+#include "platform/forms/qt/widgets.h"
 #include "tests/gui/private_localtime.h"
 #include "tests/gui/window_fixture.h"
 #include "tests/support/scoped_env.h"
@@ -265,6 +267,65 @@ TEST_F(WindowTest, FontsAlignmentAndLinkStyle) {
   }
   EXPECT_EQ(control("Image6")->cursor().shape(), Qt::PointingHandCursor);
   EXPECT_FALSE(control("Image6")->grab().toImage().isNull());
+}
+
+// How much a picture of text is inked: the sum of how far each pixel is from white.
+double inkOf(const QPixmap& picture) {
+  const QImage image = picture.toImage().convertToFormat(QImage::Format_RGB32);
+  double ink = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) ink += 255 - qGray(image.pixel(x, y));
+  }
+  return ink;
+}
+
+// Registered twice: at the screen's pixel ratio of 1 and at 2
+// (QT_SCALE_FACTOR), where the window draws outlines instead of bitmaps.
+TEST_F(WindowTest, TheTitleIsBoldAtThePixelRatioOfTheScreen) {
+  createForm();
+  window()->show();
+  auto* title = control<QLabel>("Label1");
+  QLabel regular(title->text());
+  QFont font = title->font();
+  font.setBold(false);
+  regular.setFont(font);
+  regular.setAlignment(title->alignment());
+  regular.resize(title->size());
+  QPalette white = regular.palette();
+  white.setColor(QPalette::Window, Qt::white);
+  regular.setPalette(white);
+  regular.setAutoFillBackground(true);
+  QLabel& bold = *title;
+  bold.setPalette(white);
+  bold.setAutoFillBackground(true);
+  EXPECT_GT(inkOf(bold.grab()), 1.15 * inkOf(regular.grab()))
+      << "at a pixel ratio of " << qApp->devicePixelRatio();
+}
+
+// Each picture at its place's size, from the pixels the build rendered: the
+// whole of the place at the screen's ratio, and something drawn in it.
+TEST_F(WindowTest, EveryPictureFillsItsPlaceAtAnyPixelRatio) {
+  createForm();
+  const std::pair<const char*, const char*> pictures[] = {
+      {"Image1", "clock"}, {"Image3", "info"},     {"Image4", "sync"},
+      {"Image2", "wand"},  {"Image5", "document"}, {"Image6", "banner"},
+  };
+  for (const auto& [name, drawing] : pictures) {
+    const QSize place = control(name)->size();
+    const QPixmap shown = static_cast<forms::ImageWidget*>(control(name))->picture();
+    EXPECT_EQ(shown.deviceIndependentSize().toSize(), place) << name;
+    for (const qreal ratio : {1.0, 1.25, 2.0, 3.0}) {
+      const QPixmap picture = forms::renderArtwork(QString::fromLatin1(drawing), place, ratio);
+      EXPECT_EQ(picture.size(), (QSizeF(place) * ratio).toSize()) << name << " at " << ratio;
+      EXPECT_EQ(picture.devicePixelRatio(), ratio);
+      const QImage pixels = picture.toImage();
+      int drawn = 0;
+      for (int y = 0; y < pixels.height(); ++y) {
+        for (int x = 0; x < pixels.width(); ++x) drawn += qAlpha(pixels.pixel(x, y)) > 0;
+      }
+      EXPECT_GT(drawn, pixels.width() * pixels.height() / 10) << name << " at " << ratio;
+    }
+  }
 }
 
 TEST_F(WindowTest, WindowHasCloseButtonOnly) {

@@ -268,8 +268,10 @@ class ScriptedHost : public MessageHost {
     lastTimeout = timeoutMs;
     return false;
   }
+  void descriptorEnded(int fd) override { ended.push_back(fd); }
   std::vector<HostMessage> script;
   std::vector<int> watched;
+  std::vector<int> ended;
   uint32_t lastTimeout = 0;
 };
 
@@ -302,6 +304,31 @@ TEST_F(MsgQueueTest, HostWaitsOnTheWatchedSockets) {
   SetThreadMessageHost(nullptr);
   EXPECT_EQ(host.lastTimeout, 15u);
   EXPECT_NE(std::find(host.watched.begin(), host.watched.end(), receiver), host.watched.end());
+}
+
+TEST_F(MsgQueueTest, TheHostHearsWhenASocketIsNoLongerWatched) {
+  // A host that keeps watching between waits must let go before the socket
+  // is closed: on a cancel, a window's end and a socket found closed.
+  auto [cancelled, unused1] = socketPair();
+  auto [withWindow, unused2] = socketPair();
+  ScriptedHost host;
+  SetThreadMessageHost(&host);
+  ASSERT_EQ(WSAAsyncSelect(cancelled, hwnd, kNotify, FD_READ), 0);
+  ASSERT_EQ(WSAAsyncSelect(cancelled, hwnd, 0, 0), 0);
+  EXPECT_EQ(host.ended, std::vector<int>{cancelled});
+
+  HWND other = CreateWindowExA(0, "msgqueue_test_wnd", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                               nullptr, nullptr);
+  ASSERT_EQ(WSAAsyncSelect(withWindow, other, kNotify, FD_READ), 0);
+  DestroyWindow(other);
+  EXPECT_EQ(host.ended, (std::vector<int>{cancelled, withWindow}));
+
+  const int closedBehindItsBack = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(WSAAsyncSelect(closedBehindItsBack, hwnd, kNotify, FD_READ), 0);
+  close(closedBehindItsBack);
+  drain();
+  SetThreadMessageHost(nullptr);
+  EXPECT_EQ(host.ended, (std::vector<int>{cancelled, withWindow, closedBehindItsBack}));
 }
 
 }  // namespace

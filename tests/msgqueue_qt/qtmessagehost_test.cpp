@@ -162,6 +162,34 @@ TEST_F(QtMessageHostTest, NestedWaitTakesOverTheWatchAndHandsItBack) {
   EXPECT_TRUE(host_.waitForInput(watched, 10'000));
 }
 
+TEST_F(QtMessageHostTest, AWaitThatLeavesADescriptorOutIsNotWokenByIt) {
+  // The descriptor's read notification is queued, say: a later wait leaves
+  // it out, and its data must not end that wait, though an earlier wait
+  // watched it.
+  const int watched[] = {fds_[0]};
+  EXPECT_FALSE(host_.waitForInput(watched, 10));
+  writeByte();
+  EXPECT_FALSE(host_.waitForInput({}, 20));
+  EXPECT_TRUE(host_.waitForInput(watched, 10'000));
+}
+
+TEST_F(QtMessageHostTest, AnEndedDescriptorMayBeClosedWhileEventsGoOn) {
+  // Watched by one wait, then ended and closed: the events processed after
+  // it never poll the closed descriptor (Qt would warn of an invalid one).
+  int other[2];
+  ASSERT_EQ(pipe(other), 0);
+  const int watched[] = {other[0]};
+  EXPECT_FALSE(host_.waitForInput(watched, 10));
+  host_.descriptorEnded(other[0]);
+  close(other[0]);
+  close(other[1]);
+  bool ran = false;
+  QTimer::singleShot(0, [&] { ran = true; });
+  for (int i = 0; i < 50 && !ran; ++i) host_.waitForInput({}, 20);
+  EXPECT_TRUE(ran);
+  drain();
+}
+
 TEST_F(QtMessageHostTest, QuitSeenWhilePumpingIsReportedAndTheLoopStillEnds) {
   uint32_t report = WM_NULL;
   QTimer::singleShot(0, [&] {

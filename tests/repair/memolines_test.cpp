@@ -123,6 +123,36 @@ TEST(MemoLines, GivesBackTheLastLineExactlyAsWritten) {
   EXPECT_EQ(list.at(1), "plain");
 }
 
+TEST(MemoLines, CountFollowsWhatAnUpdateWritesIntoTheDocument) {
+  // Typed text without a line end, then lines that reach the document in the
+  // middle of an update (a replace writes what is pending) and a clear.
+  QPlainTextEdit memo;
+  memo.setPlainText("typed");
+  MemoLines list(memo);
+  list.beginUpdate();
+  EXPECT_EQ(list.count(), 1u);
+  list.add("a");
+  list.replaceLast("b");
+  EXPECT_EQ(list.count(), 2u);
+  list.add("c");
+  EXPECT_EQ(list.count(), 3u);
+  list.clear();
+  EXPECT_EQ(list.count(), 0u);
+  list.add("d");
+  list.endUpdate();
+  EXPECT_EQ(list.count(), 1u);
+  EXPECT_EQ(memo.toPlainText(), "d\n");
+}
+
+TEST(MemoLines, GivesBackALastLineThatIsNotUtf8AsWritten) {
+  QPlainTextEdit memo;
+  MemoLines list(memo);
+  const std::string bytes = "caf\xe9";
+  list.add(bytes);
+  EXPECT_EQ(list.at(0), bytes);
+  EXPECT_EQ(memo.toPlainText(), "caf\uFFFD\n");
+}
+
 TEST(MemoLines, ClearEmptiesMemoAndPendingLines) {
   QPlainTextEdit memo;
   memo.setPlainText("old");

@@ -1,7 +1,8 @@
 #pragma once
-// The program's own pictures, drawn from the SVG sources the program embeds
-// (chronalt_forms_artwork in CMake), rendered sharp for the screen's pixel
-// ratio.
+// The program's own pictures, drawn from the pixels the build rendered from
+// their SVG sources (chronalt_forms_artwork in CMake, artworkpixels.h): the
+// smallest rendering that covers the size asked for, scaled smoothly to it,
+// so a picture stays sharp at the screen's pixel ratio.
 
 #include <QIcon>
 #include <QPixmap>

@@ -7,6 +7,7 @@
 #include "cmake/buildconfig.h"
 #include "platform/forms/forms.h"
 #include "platform/forms/qt/artwork.h"
+#include "platform/forms/qt/designfont.h"
 #include "platform/forms/qt/peer.h"
 #include "platform/forms/qt/widgets.h"
 
@@ -36,6 +37,9 @@ void TForm::ApplyTabChain() {
 TApplication::TApplication(int& ArgC, char** ArgV)
     : TComponent(nullptr), FPeer(new chronalt::forms::ApplicationPeer(ArgC, ArgV)) {
   QApplication::setApplicationVersion(QStringLiteral(CHRONALT_VERSION));
+  // Every window's font, and the one Qt lays text out in before a widget has
+  // its own (an edit box does so as it is made): no other face is loaded.
+  QApplication::setFont(chronalt::forms::designFont());
   Application = this;
 }
 

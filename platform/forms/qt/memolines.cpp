@@ -1,5 +1,6 @@
 #include "platform/forms/qt/memolines.h"
 
+#include <QByteArrayView>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -7,13 +8,15 @@
 namespace chronalt::forms {
 namespace {
 
-// The text as one block can hold it.
-QString storable(const std::string& text) {
+// The text as one block can hold it; `changed` when that is not the text.
+QString storable(const std::string& text, bool& changed) {
   QString result = QString::fromStdString(text);
+  changed = !QByteArrayView(text).isValidUtf8();
   for (QChar& c : result) {
     const char16_t u = c.unicode();
     if (u == u'\n' || u == u'\r' || u == 0x2029 || u == 0xFDD0 || u == 0xFDD1) {
       c = QChar::ReplacementCharacter;
+      changed = true;
     }
   }
   return result;
@@ -45,21 +48,23 @@ int MemoLines::Add(const std::string& S) {
 }
 
 void MemoLines::add(const std::string& text) {
-  const QString stored = storable(text);
+  bool changed = false;
+  const QString stored = storable(text, changed);
   pending_ += stored;
   pending_ += QLatin1Char('\n');
   ++pendingCount_;
-  remember(text, stored);
+  remember(text, stored, changed);
   if (updateDepth_ == 0) flush();
 }
 
 void MemoLines::replaceLast(const std::string& text) {
   flush();
-  const QString stored = storable(text);
+  bool changed = false;
+  const QString stored = storable(text, changed);
   QTextCursor cursor(memo_.document()->findBlockByNumber(static_cast<int>(count() - 1)));
   cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
   cursor.insertText(stored);
-  remember(text, stored);
+  remember(text, stored, changed);
   if (updateDepth_ == 0) showEnd();
 }
 
@@ -97,9 +102,9 @@ void MemoLines::showEnd() const {
   memo_.ensureCursorVisible();
 }
 
-void MemoLines::remember(const std::string& original, const QString& stored) {
+void MemoLines::remember(const std::string& original, const QString& stored, bool changed) {
   // Only text that did not survive storing needs remembering.
-  shadowed_ = stored.toStdString() != original;
+  shadowed_ = changed;
   if (shadowed_) {
     lastOriginal_ = original;
     lastStored_ = stored;

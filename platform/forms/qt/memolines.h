@@ -42,7 +42,8 @@ class MemoLines final : public TMemoLines {
   size_t documentCount() const;
   void flush() const;
   void showEnd() const;
-  void remember(const std::string& original, const QString& stored);
+  // `changed`: storing changed the text.
+  void remember(const std::string& original, const QString& stored, bool changed);
 
   QPlainTextEdit& memo_;
   int updateDepth_ = 0;

@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <bit>
 
-#include "platform/forms/qt/designfont.h"
 #include "platform/forms/qt/peer.h"
 
 namespace chronalt::forms {
@@ -136,9 +135,11 @@ void EditWidget::keyPressEvent(QKeyEvent* event) {
 }
 
 FormWidget::FormWidget() {
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+  // A window of its own, not a dialog: window managers give a dialog no
+  // taskbar entry of its own (it stands for another window, here none).
+  // The title bar asks for the window menu and the close button only.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  setFont(designFont());
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, palette.color(QPalette::Button));
   setPalette(palette);

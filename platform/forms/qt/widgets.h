@@ -2,7 +2,8 @@
 // The widgets behind the controls whose framework counterparts do more than
 // Qt's own: labels that size themselves to their caption, pictures, presses
 // of any mouse button, an edit box with its leave event and key filter, and
-// the form's dialog, which Escape does not close.
+// the form's window (a dialog's frame, a window of its own), which Escape
+// does not close.
 
 #include <QDialog>
 #include <QLabel>

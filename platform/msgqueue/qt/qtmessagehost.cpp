@@ -1,43 +1,27 @@
 #include "platform/msgqueue/qt/qtmessagehost.h"
 
-#include <fcntl.h>
 #include <poll.h>
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
-#include <memory>
+#include <algorithm>
+#include <chrono>
+#include <optional>
 #include <utility>
 
 namespace chronalt {
 
-// One waitForInput in progress: a notifier per descriptor. A nested wait
-// suspends the enclosing one's notifiers (Qt wants one read notifier per
-// descriptor at a time) and resumes those that have not fired.
+// One waitForInput in progress: what ended it, and when its bound passes.
 struct QtMessageHost::Wait {
-  struct Watch {
-    std::unique_ptr<QSocketNotifier> notifier;
-    bool fired = false;
-  };
-  std::vector<Watch> watches;
+  Wait* outer = nullptr;
+  std::optional<QDeadlineTimer> deadline;  // none: no bound
   bool fdReady = false;
   bool timedOut = false;
-
-  void suspend() {
-    for (Watch& w : watches) w.notifier->setEnabled(false);
-  }
-
-  void resume() {
-    for (Watch& w : watches) {
-      // A descriptor closed meanwhile is left alone rather than polled.
-      if (!w.fired && fcntl(static_cast<int>(w.notifier->socket()), F_GETFD) != -1) {
-        w.notifier->setEnabled(true);
-      }
-    }
-  }
 };
 
 namespace {
@@ -62,6 +46,9 @@ bool isClosingTopLevel(QObject* watched) {
 }  // namespace
 
 QtMessageHost::QtMessageHost() : previous_(GetThreadMessageHost()) {
+  bound_.setSingleShot(true);
+  bound_.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&bound_, &QTimer::timeout, this, [this] { boundPassed(); });
   if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
   SetThreadMessageHost(this);
 }
@@ -92,40 +79,63 @@ bool QtMessageHost::waitForInput(std::span<const int> readFds, uint32_t timeoutM
   }
 
   Wait wait;
-  Wait* outer = std::exchange(currentWait_, &wait);
-  if (outer) outer->suspend();
-  wait.watches.reserve(readFds.size());
-  for (int fd : readFds) {
-    auto& watch = wait.watches.emplace_back();
-    watch.notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-    QSocketNotifier* notifier = watch.notifier.get();
-    bool* fired = &watch.fired;
-    // Disabled at once: it would fire again and again while the data stays
-    // unread (for instance while a nested handler shows a modal box).
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier, fired, &wait] {
-      notifier->setEnabled(false);
-      *fired = true;
-      wait.fdReady = true;
-    });
-  }
-  // Declared after the wait, so it is gone before the wait's notifiers are.
-  QTimer bound;
-  if (timeoutMs != INFINITE) {
-    bound.setSingleShot(true);
-    bound.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&bound, &QTimer::timeout, &bound, [&wait] { wait.timedOut = true; });
-    bound.start(static_cast<int>(std::min<uint32_t>(timeoutMs, INT32_MAX)));
-  }
+  if (timeoutMs != INFINITE) wait.deadline.emplace(timeoutMs, Qt::PreciseTimer);
+  wait.outer = std::exchange(currentWait_, &wait);
+  watchOnly(readFds);
+  armBound();
 
   // Sleeps until Qt has input (the notifiers and the timer included) and
   // processes what woke it. The forms of processEvents with a time limit
   // would spin instead of sleeping.
   pump(QEventLoop::WaitForMoreEvents);
 
-  bound.stop();
-  currentWait_ = outer;
-  if (outer) outer->resume();
+  currentWait_ = wait.outer;
+  armBound();
   return wait.fdReady || !wait.timedOut || hasReport();
+}
+
+void QtMessageHost::descriptorEnded(int fd) { notifiers_.erase(fd); }
+
+void QtMessageHost::watchOnly(std::span<const int> fds) {
+  for (auto& [fd, notifier] : notifiers_) {
+    if (std::find(fds.begin(), fds.end(), fd) == fds.end()) notifier->setEnabled(false);
+  }
+  // A notifier that fired stays off until a wait names its descriptor again.
+  for (int fd : fds) notifierFor(fd).setEnabled(true);
+}
+
+QSocketNotifier& QtMessageHost::notifierFor(int fd) {
+  std::unique_ptr<QSocketNotifier>& slot = notifiers_[fd];
+  if (!slot) {
+    slot = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QSocketNotifier* notifier = slot.get();
+    // Off at once: it would fire again and again while the data stays
+    // unread (for instance while a nested handler shows a modal box).
+    QObject::connect(notifier, &QSocketNotifier::activated, this, [this, notifier] {
+      notifier->setEnabled(false);
+      if (currentWait_) currentWait_->fdReady = true;
+    });
+  }
+  return *slot;
+}
+
+void QtMessageHost::armBound() {
+  if (!currentWait_ || !currentWait_->deadline) {
+    bound_.stop();
+    return;
+  }
+  // A bound beyond what a Qt timer holds ends the wait early, and the next
+  // wait sleeps on.
+  const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(
+      currentWait_->deadline->remainingTimeAsDuration());
+  bound_.start(
+      std::min<std::chrono::milliseconds>(remaining, std::chrono::milliseconds(INT32_MAX)));
+}
+
+void QtMessageHost::boundPassed() {
+  for (Wait* wait = currentWait_; wait; wait = wait->outer) {
+    if (wait->deadline && wait->deadline->hasExpired()) wait->timedOut = true;
+  }
 }
 
 bool QtMessageHost::pump(int flags) {

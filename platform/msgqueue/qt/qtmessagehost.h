@@ -5,12 +5,16 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <exception>
 #include <functional>
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "platform/msgqueue/msgqueue.h"
 
+class QSocketNotifier;
 class QWidget;
 
 namespace chronalt {
@@ -23,8 +27,18 @@ namespace chronalt {
 // top-level window (one that is not modal and not a popup, and that is gone
 // or hidden afterwards) seen while the host processes events are reported as
 // WM_QUIT and WM_CLOSE; closes and quits outside a wait concern no wait and
-// are not remembered. Nested waits (a handler that waits again inside the
-// outer one) take over the socket watches and hand them back on return.
+// are not remembered.
+//
+// A wait step of the engine lasts a slice (20 ms), and an exchange takes
+// thousands of them, so the host makes one socket notifier per descriptor and
+// one timer for the bound, and keeps them from wait to wait: a descriptor is
+// watched from the first wait that names it until the queue says it has
+// ended (descriptorEnded); a wait that leaves it out (its read notification
+// is queued) pauses it. Descriptors handed to waitForInput other than by the
+// queue are the caller's to keep open until the host is gone or a later
+// wait has left them out. Nested waits (a handler that waits again inside
+// the outer one) share the notifiers; the bound goes back to the outer
+// wait's deadline when the inner one returns.
 class QtMessageHost final : public QObject, public MessageHost {
  public:
   QtMessageHost();
@@ -34,6 +48,7 @@ class QtMessageHost final : public QObject, public MessageHost {
 
   bool processPendingEvents(HostMessage& out) override;
   bool waitForInput(std::span<const int> readFds, uint32_t timeoutMs) override;
+  void descriptorEnded(int fd) override;
 
   // Receives an exception that escaped a Qt handler while the host processed
   // events (every handler should catch its own); by default it is dropped, so
@@ -50,6 +65,13 @@ class QtMessageHost final : public QObject, public MessageHost {
   bool pump(int flags);
   bool takeReport(HostMessage& out);
   bool hasReport() const { return quitSeen_ || closeSeen_; }
+  // Enables the notifiers of these descriptors (made on first use) and
+  // pauses the others.
+  void watchOnly(std::span<const int> fds);
+  QSocketNotifier& notifierFor(int fd);
+  // Arms the bound for the innermost wait's deadline.
+  void armBound();
+  void boundPassed();
 
   MessageHost* previous_;
   int pumping_ = 0;
@@ -57,6 +79,8 @@ class QtMessageHost final : public QObject, public MessageHost {
   bool closeSeen_ = false;
   std::vector<QPointer<QWidget>> closing_;
   Wait* currentWait_ = nullptr;
+  std::map<int, std::unique_ptr<QSocketNotifier>> notifiers_;
+  QTimer bound_;
   std::function<void(std::exception_ptr)> unhandled_;
 };
 
