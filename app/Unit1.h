@@ -11,7 +11,6 @@
 #include "platform/forms/stdctrls.h"
 #include "platform/registry/registry.h"
 #include "platform/rtl/sysutils.h"
-#include "platform/shared/servicefacts.h"
 
 class TNetClock;
 
@@ -134,11 +133,6 @@ class TForm1 : public TForm {
 };
 
 extern TForm1* Form1;
-
-// Where the time service's poll interval lives.
-using chronalt::shared::kDefaultPollInterval;
-using chronalt::shared::kPollIntervalKey;
-using chronalt::shared::kPollIntervalValue;
 
 int32_t ReadRegInteger(HKEY RootKey, const std::string& Key, const std::string& Name);
 void WriteRegInteger(HKEY RootKey, const std::string& Key, const std::string& Name, int32_t Value);

@@ -8,8 +8,12 @@
 #include "app/LogCategories.h"
 #include "app/Unit1.h"
 #include "platform/forms/strtoint.h"
+#include "platform/shared/servicefacts.h"
 
 namespace {
+
+using chronalt::shared::kPollIntervalKey;
+using chronalt::shared::kPollIntervalValue;
 
 // Seconds per unit, by the index of the unit in cboInterval.
 std::optional<int32_t> UnitFactor(int ItemIndex) {

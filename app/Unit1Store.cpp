@@ -4,6 +4,11 @@
 #include "app/LogCategories.h"
 #include "app/SystemParts.h"
 #include "app/Unit1.h"
+#include "platform/shared/servicefacts.h"
+
+using chronalt::shared::kDefaultPollInterval;
+using chronalt::shared::kPollIntervalKey;
+using chronalt::shared::kPollIntervalValue;
 
 int32_t ReadRegInteger(HKEY RootKey, const std::string& Key, const std::string& Name) {
   try {

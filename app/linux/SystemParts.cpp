@@ -16,6 +16,7 @@
 #include "platform/forms/forms.h"
 #include "platform/forms/messages.h"
 #include "platform/privileged/verbsource.h"
+#include "platform/shared/servicefacts.h"
 
 namespace chronalt::app {
 namespace {
@@ -88,9 +89,9 @@ void runRepairStep(TForm1& Form, RepairStep Step) {
 // the poll interval (and nothing else) while one is connected.
 void writeRefused(HKEY RootKey, const std::string& Key, const std::string& Name, int32_t Value) {
   privileged::HelperClient* helper = connectedHelper();
-  const bool storedByHelper = helper != nullptr && RootKey == HKEY_LOCAL_MACHINE &&
-                              Key == kPollIntervalKey && Name == kPollIntervalValue &&
-                              helper->writePollInterval(Value) == 0;
+  const bool storedByHelper =
+      helper != nullptr && RootKey == HKEY_LOCAL_MACHINE && Key == shared::kPollIntervalKey &&
+      Name == shared::kPollIntervalValue && helper->writePollInterval(Value) == 0;
   if (!storedByHelper) ShowMessage(kInsufficientRights);
 }
 

@@ -11,11 +11,15 @@
 #include <QTest>
 
 #include "platform/forms/strtoint.h"
+#include "platform/shared/servicefacts.h"
 #include "tests/gui/window_fixture.h"
 #include "tests/support/log_capture.h"
 
 namespace chronalt::test {
 namespace {
+
+using chronalt::shared::kPollIntervalKey;
+using chronalt::shared::kPollIntervalValue;
 
 class IntervalTest : public WindowTest {
  protected:

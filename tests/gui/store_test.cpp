@@ -3,12 +3,16 @@
 
 #include <sys/stat.h>
 
+#include "platform/shared/servicefacts.h"
 #include "tests/gui/window_fixture.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/no_permission_override.h"
 
 namespace chronalt::test {
 namespace {
+
+using chronalt::shared::kPollIntervalKey;
+using chronalt::shared::kPollIntervalValue;
 
 class StoreTest : public WindowTest {
  protected:

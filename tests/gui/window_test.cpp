@@ -16,6 +16,7 @@
 #include "platform/forms/qt/artwork.h"
 #include "platform/forms/qt/designfont.h"
 #include "platform/forms/qt/widgets.h"
+#include "platform/shared/servicefacts.h"
 #include "tests/gui/private_localtime.h"
 #include "tests/gui/window_fixture.h"
 #include "tests/support/scoped_env.h"
@@ -23,6 +24,9 @@
 
 namespace chronalt::test {
 namespace {
+
+using chronalt::shared::kPollIntervalKey;
+using chronalt::shared::kPollIntervalValue;
 
 TEST_F(WindowTest, FormCreateLeavesTheFirstPageSecondsAndTheDefaultInterval) {
   createForm();

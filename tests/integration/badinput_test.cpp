@@ -28,6 +28,7 @@
 #include "netclock/netclock.h"
 #include "platform/consolecommand/consoleoutput.h"
 #include "platform/msgqueue/qt/qtmessagehost.h"
+#include "platform/shared/servicefacts.h"
 #include "tests/gui/repair_fixture.h"
 #include "tests/gui/window_fixture.h"
 #include "tests/support/fake_clock.h"
@@ -35,6 +36,10 @@
 
 namespace chronalt::test {
 namespace {
+
+using chronalt::shared::kDefaultPollInterval;
+using chronalt::shared::kPollIntervalKey;
+using chronalt::shared::kPollIntervalValue;
 
 constexpr int32_t kStored = 3600;
 constexpr char kSuccess[] = "The clock was successfully synchronized to: ";

@@ -22,6 +22,7 @@
 #include "app/RepairSteps.h"
 #include "netclock/netclock.h"
 #include "platform/msgqueue/qt/qtmessagehost.h"
+#include "platform/shared/servicefacts.h"
 #include "tests/gui/repair_fixture.h"
 #include "tests/gui/window_fixture.h"
 #include "tests/privileged/fake_systemctl.h"
@@ -37,6 +38,9 @@ namespace fs = std::filesystem;
 
 namespace chronalt::test {
 namespace {
+
+using chronalt::shared::kPollIntervalKey;
+using chronalt::shared::kPollIntervalValue;
 
 using namespace std::chrono_literals;
 using privileged::HelperState;

@@ -19,6 +19,7 @@
 #include "netclock/netclock.h"
 #include "platform/msgqueue/qt/qtmessagehost.h"
 #include "platform/registry/registry.h"
+#include "platform/shared/servicefacts.h"
 #include "tests/gui/window_fixture.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_time_server.h"
@@ -27,6 +28,9 @@
 
 namespace chronalt::test {
 namespace {
+
+using chronalt::shared::kPollIntervalKey;
+using chronalt::shared::kPollIntervalValue;
 
 constexpr char kSuccess[] = "The clock was successfully synchronized to: ";
 constexpr char kFailure[] =
