@@ -18,6 +18,7 @@ using TIsWow64Process = BOOL(WINAPI*)(HANDLE hProcess, BOOL* Wow64Process);
 
 }  // namespace
 
+// On Linux the process is always native: false.
 bool TForm1::IsWow64() {
   const HMODULE Kernel = LoadLibraryW(chronalt::api::WideText(u"kernel32.dll"));
   if (Kernel == nullptr) RaiseLastOSError();
@@ -33,6 +34,7 @@ bool TForm1::IsWow64() {
   return Flag != 0;
 }
 
+// On Linux either line starts the desktop's date and time settings.
 void TForm1::Button3Click(TObject*) {
   if (IsWow64()) {
     WinExec("c:\\windows\\sysnative\\rundll32.exe shell32.dll,Control_RunDLL Timedate.cpl",
@@ -42,6 +44,7 @@ void TForm1::Button3Click(TObject*) {
   }
 }
 
+// On Linux the address goes to the desktop's default program for it.
 int ShellOpen(const std::string& FileName, const std::string& Parameters) {
   try {
     const auto File = chronalt::api::ToWide(FileName);

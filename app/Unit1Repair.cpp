@@ -16,6 +16,22 @@
 using chronalt::app::RepairStep;
 using chronalt::app::runRepairStep;
 
+namespace {
+
+// Sets the application cursor when the scope it lives in ends, however it ends.
+class CursorAtScopeEnd {
+ public:
+  explicit CursorAtScopeEnd(TCursor Cursor) : FCursor(Cursor) {}
+  ~CursorAtScopeEnd() { Screen->SetCursor(FCursor); }
+  CursorAtScopeEnd(const CursorAtScopeEnd&) = delete;
+  CursorAtScopeEnd& operator=(const CursorAtScopeEnd&) = delete;
+
+ private:
+  TCursor FCursor;
+};
+
+}  // namespace
+
 void TForm1::btnStopServiceClick(TObject*) { runRepairStep(*this, RepairStep::Stop); }
 
 void TForm1::btnUnregisterClick(TObject*) { runRepairStep(*this, RepairStep::Unregister); }
@@ -28,24 +44,18 @@ void TForm1::btnSyncClick(TObject*) { runRepairStep(*this, RepairStep::Sync); }
 
 void TForm1::RunCommand(TMemo* Memo, const std::string& CommandLine,
                         TConsoleCommand::TSourceFactory Source) {
-  auto Command = std::make_unique<TConsoleCommand>(nullptr);
-  try {
-    Command->OnTerminated = [this](TConsoleCommand* Sender, uint32_t ExitCode) {
-      CommandTerminated(Sender, ExitCode);
-    };
-    Command->OutputLines = Memo->Lines();
-    Command->CommandLine = CommandLine;
-    Command->Source = std::move(Source);
-    Screen->SetCursor(crHourGlass);
-    Command->ExecuteAndWait();
-  } catch (...) {
-    // Released and the cursor back before the error goes on to the error box.
-    Command.reset();
-    Screen->SetCursor(crDefault);
-    throw;
-  }
-  Command.reset();
-  Screen->SetCursor(crDefault);
+  // Declared first, so it acts last: the component is released, then the
+  // cursor is back to default, also when an error goes on to the error box.
+  const CursorAtScopeEnd CursorAfterwards(crDefault);
+  const auto Command = std::make_unique<TConsoleCommand>(nullptr);
+  Command->OnTerminated = [this](TConsoleCommand* Sender, uint32_t ExitCode) {
+    CommandTerminated(Sender, ExitCode);
+  };
+  Command->OutputLines = Memo->Lines();
+  Command->CommandLine = CommandLine;
+  Command->Source = std::move(Source);
+  Screen->SetCursor(crHourGlass);
+  Command->ExecuteAndWait();
 }
 
 void TForm1::CommandTerminated(TObject*, uint32_t) {
@@ -67,6 +77,8 @@ void TForm1::NudgeCursor() {
   Screen->SetCursor(crArrow);
 }
 
+// On Linux the Windows directory is the installation's data folder, and a
+// file that cannot be played gives the desktop's warning sound.
 void PlaySystemSound(const std::string& FileName) {
   if (FileName.empty()) return;
   std::string File = FileName;

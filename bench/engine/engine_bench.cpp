@@ -8,74 +8,23 @@
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <stdexcept>
-#include <thread>
 #include <vector>
 
 #include "netclock/engine/netclockengine.h"
+#include "tests/support/fake_time_server.h"
 
 namespace {
 
+using chronalt::test::FakeTimeServer;
+using chronalt::test::k2030;
+using chronalt::test::timeReply;
 using Clock = std::chrono::steady_clock;
-
-// Answers every datagram with 4 bytes of Time Protocol, or stays silent.
-class LoopbackTimeServer {
- public:
-  explicit LoopbackTimeServer(bool silent) : silent_(silent) {
-    socket_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(socket_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-      throw std::runtime_error("bind");
-    }
-    socklen_t len = sizeof addr;
-    getsockname(socket_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    stop_ = eventfd(0, EFD_CLOEXEC);
-    if (!silent_) thread_ = std::thread([this] { run(); });
-  }
-  ~LoopbackTimeServer() {
-    const uint64_t one = 1;
-    if (write(stop_, &one, sizeof one) < 0) {
-      // The thread is joined below either way.
-    }
-    if (thread_.joinable()) thread_.join();
-    close(socket_);
-    close(stop_);
-  }
-  uint16_t port() const { return port_; }
-
- private:
-  void run() {
-    const uint8_t reply[4] = {0xE9, 0x3C, 0x0E, 0x00};  // 1 January 2024
-    for (;;) {
-      pollfd fds[2] = {{socket_, POLLIN, 0}, {stop_, POLLIN, 0}};
-      poll(fds, 2, -1);
-      if (fds[1].revents) return;
-      uint8_t buffer[512];
-      sockaddr_storage from{};
-      socklen_t len = sizeof from;
-      if (recvfrom(socket_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &len) >=
-          0) {
-        sendto(socket_, reply, sizeof reply, 0, reinterpret_cast<sockaddr*>(&from), len);
-      }
-    }
-  }
-
-  bool silent_;
-  int socket_ = -1;
-  int stop_ = -1;
-  uint16_t port_ = 0;
-  std::thread thread_;
-};
 
 // The same exchange by hand: socket, connect, send, wait, receive, close.
 bool RawExchange(uint16_t port) {
@@ -113,7 +62,7 @@ void Report(benchmark::State& state, std::vector<double>& us, Latencies& out) {
 }
 
 void BM_RawClientExchange(benchmark::State& state) {
-  LoopbackTimeServer server(false);
+  FakeTimeServer server(timeReply(k2030));
   std::vector<double> us;
   for (auto _ : state) {
     const auto start = Clock::now();
@@ -125,7 +74,7 @@ void BM_RawClientExchange(benchmark::State& state) {
 BENCHMARK(BM_RawClientExchange)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 
 void BM_EngineGetTime(benchmark::State& state) {
-  LoopbackTimeServer server(false);
+  FakeTimeServer server(timeReply(k2030));
   void* engine = NetClockEngine_Create(nullptr, nullptr);
   NetClockEngine_Set(engine, NETCLOCKENGINE_PROP_TIMESERVER, 0, const_cast<char*>("127.0.0.1"), 0);
   NetClockEngine_Set(engine, NETCLOCKENGINE_PROP_TIMEPORT, 0,
@@ -166,7 +115,7 @@ double CpuSeconds() {
 }
 
 void BM_EngineWaitForSilence(benchmark::State& state) {
-  LoopbackTimeServer server(true);
+  FakeTimeServer server;
   void* engine = NetClockEngine_Create(nullptr, nullptr);
   NetClockEngine_Set(engine, NETCLOCKENGINE_PROP_TIMESERVER, 0, const_cast<char*>("127.0.0.1"), 0);
   NetClockEngine_Set(engine, NETCLOCKENGINE_PROP_TIMEPORT, 0,

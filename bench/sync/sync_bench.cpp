@@ -11,11 +11,7 @@
 //   cmake --preset release && cmake --build --preset release --target sync_bench
 //   build/release/bin/sync_bench
 
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -31,37 +27,16 @@
 #include "bench/support/program_window.h"
 #include "netclock/enginebinding.h"
 #include "netclock/netclock.h"
+#include "tests/support/fake_time_server.h"
 
 namespace {
 
 using chronalt::bench::LatencyProbe;
 using chronalt::bench::percentile;
+using chronalt::test::FakeTimeServer;
 using Clock = std::chrono::steady_clock;
 constexpr int kLatencyWindowMs = 2000;
 constexpr int kCpuWindowMs = 60'000;
-
-// A loopback UDP port that receives the request and never answers.
-class SilentServer {
- public:
-  SilentServer() {
-    fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-      std::abort();
-    }
-    port_ = ntohs(addr.sin_port);
-  }
-  ~SilentServer() { close(fd_); }
-  uint16_t port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  uint16_t port_ = 0;
-};
 
 double processCpuSeconds() {
   timespec ts{};
@@ -95,7 +70,7 @@ void idleFor(int ms) {
 }
 
 // A GetTime that waits the window out on silence.
-void syncOnSilence(TNetClock& clock, const SilentServer& server, int ms) {
+void syncOnSilence(TNetClock& clock, const FakeTimeServer& server, int ms) {
   clock.SetTimeServer(u"127.0.0.1");
   clock.SetTimePort(server.port());
   clock.Config(u"TimeoutInMilliseconds=true");
@@ -108,7 +83,7 @@ void syncOnSilence(TNetClock& clock, const SilentServer& server, int ms) {
 }
 
 void BM_TimerLatencyWhileSyncWaits(benchmark::State& state) {
-  SilentServer server;
+  FakeTimeServer server;
   TNetClock& clock = windowClock();
   const double slice =
       std::stod(QString::fromStdU16String(clock.Config(u"SelectWaitMillis")).toStdString());
@@ -164,7 +139,7 @@ void wakeEverySliceFor(int ms, int sliceMs) {
 }
 
 void BM_CpuWhileSyncWaits(benchmark::State& state) {
-  SilentServer server;
+  FakeTimeServer server;
   TNetClock& clock = windowClock();
   const int slice =
       std::stoi(QString::fromStdU16String(clock.Config(u"SelectWaitMillis")).toStdString());
