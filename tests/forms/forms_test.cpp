@@ -1,21 +1,18 @@
-// The forms layer's own behaviours on Qt, on small forms of the tests' own:
-// a form made from a design table, auto-size labels, the edit box's leave
-// event and key filter, the memo's and the combo box's lists, page changes,
-// presses, the timer, the guard around every handler and the destruction of
-// a form with its controls.
+// The forms layer's behaviours on Qt that need Qt's own means to be seen,
+// on small forms of the tests' own: a form made from a design table, a
+// label's link style, the memo's and the combo box's lists, presses, the
+// timer, the destruction of a form with its widgets. What reads alike on
+// every toolkit is in forms_shared_test.cpp.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFocusEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -27,6 +24,7 @@
 #include "platform/forms/messages.h"
 #include "platform/forms/qt/qtaccess.h"
 #include "tests/forms/designed_form.h"
+#include "tests/forms/form_fixture.h"
 #include "tests/support/scoped_seam.h"
 
 namespace chronalt::test {
@@ -34,27 +32,6 @@ namespace {
 
 using forms::MessageBoxRequest;
 using forms::qt::widget;
-
-// A form the tests fill by hand, shown and active.
-class FormTest : public testing::Test {
- protected:
-  void SetUp() override { form = std::make_unique<TForm>(nullptr); }
-
-  void show() {
-    form->SetClientSize(300, 200);
-    form->Show();
-    widget(form.get())->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(widget(form.get())));
-  }
-
-  std::unique_ptr<TForm> form;
-  std::vector<std::string> seen;
-  std::vector<MessageBoxRequest> boxes;
-
- private:
-  ScopedSeam presenter_{forms::setMessagePresenter,
-                        [this](const MessageBoxRequest& request) { boxes.push_back(request); }};
-};
 
 // --- A form from its design ------------------------------------------------
 
@@ -127,59 +104,6 @@ TEST(Design, AnErrorInOnCreateEndsInTheErrorBoxAndTheFormIsMade) {
 
 // --- Labels ------------------------------------------------------------------
 
-TEST_F(FormTest, AutoSizeLabelsKeepTheEdgeTheirAlignmentNames) {
-  struct Case {
-    const char* what;
-    TAlignment alignment;
-    bool autoSize;
-    bool wordWrap;
-    bool keepsLeft;
-    bool keepsRight;
-  };
-  const Case cases[] = {
-      {"auto-size, left", taLeftJustify, true, false, true, false},
-      {"auto-size, right-aligned", taRightJustify, true, false, false, true},
-      {"fixed size", taLeftJustify, false, false, true, true},
-      {"auto-size but word-wrapped", taLeftJustify, true, true, true, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    auto* label = new TLabel(form.get(), form.get());
-    label->SetBounds(40, 10, 120, 13);
-    label->SetAlignment(c.alignment);
-    label->SetWordWrap(c.wordWrap);
-    label->SetAutoSize(c.autoSize);
-    for (const char* caption : {"a longer caption than before", "short"}) {
-      label->SetCaption(caption);
-      const QFontMetrics metrics(widget(label)->font());
-      if (c.keepsLeft) {
-        EXPECT_EQ(label->Left(), 40) << caption;
-      }
-      if (c.keepsRight) {
-        EXPECT_EQ(label->Left() + label->Width(), 160) << caption;
-      }
-      if (!c.keepsLeft || !c.keepsRight) {
-        EXPECT_EQ(label->Width(), metrics.horizontalAdvance(caption)) << caption;
-      }
-      EXPECT_EQ(label->Top(), 10);
-      EXPECT_EQ(label->Height(), 13);
-    }
-  }
-}
-
-TEST_F(FormTest, AutoSizeLabelFollowsItsFont) {
-  auto* label = new TLabel(form.get(), form.get());
-  label->SetBounds(200, 10, 100, 13);
-  label->SetAlignment(taRightJustify);
-  label->SetCaption("Visit us at the address");
-  const int plain = label->Width();
-  label->SetFont({{fsBold}});
-  EXPECT_EQ(label->Width(), QFontMetrics(widget(label)->font())
-                                .horizontalAdvance(QStringLiteral("Visit us at the address")));
-  EXPECT_NE(label->Width(), plain);
-  EXPECT_EQ(label->Left() + label->Width(), 300);
-}
-
 TEST_F(FormTest, LinkStyleAndCursor) {
   auto* label = new TLabel(form.get(), form.get());
   label->SetFont({{fsUnderline}, ColorFromRGB(0, 128, 255)});
@@ -195,42 +119,6 @@ TEST_F(FormTest, LinkStyleAndCursor) {
   EXPECT_EQ(w->palette().color(QPalette::WindowText),
             QApplication::palette().color(QPalette::WindowText));
   EXPECT_FALSE(w->testAttribute(Qt::WA_SetCursor));
-}
-
-// --- The edit box ------------------------------------------------------------
-
-TEST_F(FormTest, LeaveOnlyWhenTheFocusGoesToAnotherControlOfTheWindow) {
-  auto* box = new TEdit(form.get(), form.get());
-  auto* other = new TButton(form.get(), form.get());
-  box->OnExit = [&](TObject* sender) { seen.push_back(sender == box ? "exit" : "?"); };
-  show();
-  box->SetFocus();
-  ASSERT_TRUE(widget(box)->hasFocus());
-  // Another program, or the box's own context menu: the window keeps its
-  // focus control.
-  for (Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason}) {
-    QFocusEvent away(QEvent::FocusOut, reason);
-    QApplication::sendEvent(widget(box), &away);
-  }
-  EXPECT_TRUE(seen.empty());
-  QTest::keyClick(widget(box), Qt::Key_Tab);
-  EXPECT_TRUE(widget(other)->hasFocus());
-  EXPECT_EQ(seen, std::vector<std::string>{"exit"});
-}
-
-TEST_F(FormTest, KeyPressFilterDropsOrReplacesWhatIsTyped) {
-  auto* box = new TEdit(form.get(), form.get());
-  box->OnKeyPress = [](TObject*, char16_t& key) {
-    if (key == u'x') key = 0;
-    if (key == u'a') key = u'b';
-  };
-  show();
-  box->SetFocus();
-  QTest::keyClicks(widget(box), "xa1x");
-  EXPECT_EQ(box->Text(), "b1");
-  // Backspace is a character the filter sees and passes.
-  QTest::keyClick(widget(box), Qt::Key_Backspace);
-  EXPECT_EQ(box->Text(), "b");
 }
 
 // --- String lists ------------------------------------------------------------
@@ -267,85 +155,11 @@ TEST_F(FormTest, MemoLinesAConsoleDeliversEndEachLine) {
   EXPECT_EQ(memo->Lines()->Strings(0), "");
 }
 
-TEST_F(FormTest, ComboItemsAndOnlyAUserPickIsAChange) {
+TEST_F(FormTest, ComboIsListOnlyAndItsTextEndsEachItem) {
   auto* units = new TComboBox(form.get(), form.get());
-  units->OnChange = [&](TObject*) {
-    seen.push_back("change " + std::to_string(units->ItemIndex()));
-  };
   for (const char* unit : {"seconds", "minutes", "hours"}) units->Items()->Add(unit);
-  EXPECT_EQ(units->Items()->Count(), 3);
-  EXPECT_EQ(units->Items()->Strings(2), "hours");
   EXPECT_EQ(units->Items()->Text(), "seconds\nminutes\nhours\n");
   EXPECT_FALSE(widget<QComboBox>(units)->isEditable());
-  units->SetItemIndex(1);
-  EXPECT_EQ(units->ItemIndex(), 1);
-  EXPECT_TRUE(seen.empty()) << "a selection from code is no change";
-  show();
-  units->SetFocus();
-  QTest::keyClick(widget(units), Qt::Key_Down);
-  EXPECT_EQ(seen, std::vector<std::string>{"change 2"});
-  units->Items()->Clear();
-  EXPECT_EQ(units->ItemIndex(), -1);
-}
-
-// --- Pages -------------------------------------------------------------------
-
-class PageTest : public FormTest {
- protected:
-  void SetUp() override {
-    FormTest::SetUp();
-    pages = new TPageControl(form.get(), form.get());
-    pages->SetBounds(0, 0, 300, 200);
-    pages->OnChange = [&](TObject*) { seen.push_back("change"); };
-    first = new TTabSheet(form.get(), pages);
-    first->SetCaption("One");
-    second = new TTabSheet(form.get(), pages);
-    second->SetCaption("Two");
-    box = new TEdit(form.get(), first);
-    box->OnExit = [&](TObject*) { seen.push_back("exit"); };
-    onSecond = new TButton(form.get(), second);
-    form->Loaded();
-  }
-
-  void clickTab(int index) {
-    QTabBar* tabs = widget<QTabWidget>(pages)->tabBar();
-    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
-  }
-
-  TPageControl* pages = nullptr;
-  TTabSheet* first = nullptr;
-  TTabSheet* second = nullptr;
-  TEdit* box = nullptr;
-  TButton* onSecond = nullptr;
-};
-
-TEST_F(PageTest, PagesMadeOrChosenFromCodeAreNoChange) {
-  EXPECT_EQ(pages->ActivePage(), first);
-  pages->SetActivePageIndex(1);
-  EXPECT_EQ(pages->ActivePageIndex(), 1);
-  EXPECT_EQ(pages->ActivePage(), second);
-  EXPECT_TRUE(seen.empty());
-}
-
-TEST_F(PageTest, AClickOnATabLetsTheControlLeftBehindSeeItsLeaveFirst) {
-  show();
-  box->SetFocus();
-  clickTab(1);
-  EXPECT_EQ(pages->ActivePage(), second);
-  EXPECT_EQ(seen, (std::vector<std::string>{"exit", "change"}));
-}
-
-TEST_F(PageTest, KeyboardPageSwitchFocusesTheNewPagesFirstControl) {
-  show();
-  box->SetFocus();
-  QTest::keyClick(widget(box), Qt::Key_Tab, Qt::ControlModifier);
-  EXPECT_EQ(pages->ActivePage(), second);
-  EXPECT_TRUE(widget(onSecond)->hasFocus());
-}
-
-TEST_F(PageTest, APageNeedsAPageControl) {
-  EXPECT_THROW(new TTabSheet(form.get(), form.get()), EInvalidOperation);
-  EXPECT_EQ(pages->PageCount(), 2);
 }
 
 // --- Presses -----------------------------------------------------------------
@@ -404,26 +218,7 @@ TEST_F(FormTest, TimerTicksWhileEnabledWithAnInterval) {
   EXPECT_FALSE(ticking->isActive()) << "no interval, no ticks";
 }
 
-// --- The guard and the end of a form -----------------------------------------
-
-TEST_F(FormTest, AnErrorEscapingAHandlerEndsInTheErrorBoxAndTheNextClickWorks) {
-  auto* button = new TButton(form.get(), form.get());
-  int clicks = 0;
-  button->OnClick = [&](TObject*) {
-    if (++clicks == 1) throw Exception("The first click fails");
-  };
-  widget<QPushButton>(button)->click();
-  widget<QPushButton>(button)->click();
-  EXPECT_EQ(clicks, 2);
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].kind, MessageBoxRequest::Kind::Error);
-  EXPECT_EQ(boxes[0].caption, Application->Title());
-  EXPECT_EQ(boxes[0].text, "The first click fails.");
-  ShowMessage("Plain");
-  ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[1].kind, MessageBoxRequest::Kind::Message);
-  EXPECT_EQ(boxes[1].text, "Plain") << "no full stop added";
-}
+// --- The end of a form -------------------------------------------------------
 
 TEST_F(FormTest, AFormGoesWithItsControlsAndTheirWidgets) {
   auto* pages = new TPageControl(form.get(), form.get());
@@ -440,18 +235,6 @@ TEST_F(FormTest, AFormGoesWithItsControlsAndTheirWidgets) {
   form.reset();
   EXPECT_TRUE(window.isNull());
   EXPECT_TRUE(timer.isNull());
-}
-
-TEST_F(FormTest, NoEventReachesAHandlerOnceTheFormIsBeingDestroyed) {
-  auto* box = new TEdit(form.get(), form.get());
-  auto* other = new TButton(form.get(), form.get());
-  box->OnExit = [&](TObject*) { seen.push_back("exit"); };
-  show();
-  box->SetFocus();
-  form->Destroying();
-  other->SetFocus();
-  EXPECT_TRUE(widget(other)->hasFocus());
-  EXPECT_TRUE(seen.empty());
 }
 
 // --- The application ---------------------------------------------------------

@@ -1,10 +1,9 @@
-// The forms layer's own behaviours on the Win32 controls, where they differ
-// from Qt's or need Windows' own means to be seen: auto-size labels measured
-// as Windows measures text, the edit box's leave event and key filter from
-// window messages, the memo's line rules on an EDIT's text, the list-only
-// combo, page changes by the tab control's own notifications, presses of any
-// button, the timer on the form's window, the form's window class, frame and
-// tab chain, and the end of a form with its windows.
+// The forms layer's behaviours on the Win32 controls that differ from Qt's
+// or need Windows' own means to be seen: the form's window class, frame and
+// tab chain, a label's link style and colours, the memo's line rules on an
+// EDIT's text, the list-only combo box, the pages' windows, presses of any
+// button, the timer on the form's window, and the end of a form with its
+// windows. What reads alike on every toolkit is in forms_shared_test.cpp.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +16,7 @@
 #include "platform/forms/messages.h"
 #include "platform/forms/win32/win32access.h"
 #include "tests/forms/designed_form.h"
+#include "tests/forms/form_fixture.h"
 #include "tests/support/scoped_seam.h"
 
 namespace chronalt::test {
@@ -42,44 +42,7 @@ std::string textOf(HWND w) {
   return api::FromWide(text);
 }
 
-// Types a character into the focused window as the keyboard would.
-void type(HWND w, wchar_t c) {
-  SendMessageW(w, WM_CHAR, c, 1);
-  pump();
-}
-
-int textWidth(HWND w, const std::string& text, HFONT font) {
-  HDC dc = GetDC(w);
-  const HGDIOBJ previous = SelectObject(dc, font);
-  const std::wstring wide = api::ToWide(text);
-  SIZE extent{};
-  GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &extent);
-  SelectObject(dc, previous);
-  ReleaseDC(w, dc);
-  return extent.cx;
-}
-
 HFONT fontOf(HWND w) { return reinterpret_cast<HFONT>(SendMessageW(w, WM_GETFONT, 0, 0)); }
-
-class FormTest : public testing::Test {
- protected:
-  void SetUp() override { form = std::make_unique<TForm>(nullptr); }
-
-  void show() {
-    form->SetClientSize(300, 200);
-    form->Show();
-    SetForegroundWindow(window(form.get()));
-    pump();
-  }
-
-  std::unique_ptr<TForm> form;
-  std::vector<std::string> seen;
-  std::vector<MessageBoxRequest> boxes;
-
- private:
-  ScopedSeam presenter_{forms::setMessagePresenter,
-                        [this](const MessageBoxRequest& request) { boxes.push_back(request); }};
-};
 
 // --- A form from its design ------------------------------------------------
 
@@ -175,59 +138,6 @@ TEST(Design, EscapeAndEnterCloseNothing) {
 
 // --- Labels ------------------------------------------------------------------
 
-TEST_F(FormTest, AutoSizeLabelsKeepTheEdgeTheirAlignmentNames) {
-  struct Case {
-    const char* what;
-    TAlignment alignment;
-    bool autoSize;
-    bool wordWrap;
-    bool keepsLeft;
-    bool keepsRight;
-  };
-  const Case cases[] = {
-      {"auto-size, left", taLeftJustify, true, false, true, false},
-      {"auto-size, right-aligned", taRightJustify, true, false, false, true},
-      {"fixed size", taLeftJustify, false, false, true, true},
-      {"auto-size but word-wrapped", taLeftJustify, true, true, true, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    auto* label = new TLabel(form.get(), form.get());
-    label->SetBounds(40, 10, 120, 13);
-    label->SetAlignment(c.alignment);
-    label->SetWordWrap(c.wordWrap);
-    label->SetAutoSize(c.autoSize);
-    for (const char* caption : {"a longer caption than before", "short"}) {
-      label->SetCaption(caption);
-      if (c.keepsLeft) {
-        EXPECT_EQ(label->Left(), 40) << caption;
-      }
-      if (c.keepsRight) {
-        EXPECT_EQ(label->Left() + label->Width(), 160) << caption;
-      }
-      if (!c.keepsLeft || !c.keepsRight) {
-        EXPECT_EQ(label->Width(), textWidth(window(label), caption, fontOf(window(label))))
-            << caption;
-      }
-      EXPECT_EQ(label->Top(), 10);
-      EXPECT_EQ(label->Height(), 13);
-    }
-  }
-}
-
-TEST_F(FormTest, AutoSizeLabelFollowsItsFont) {
-  auto* label = new TLabel(form.get(), form.get());
-  label->SetBounds(200, 10, 100, 13);
-  label->SetAlignment(taRightJustify);
-  label->SetCaption("Visit us at the address");
-  const int plain = label->Width();
-  label->SetFont({{fsBold}});
-  EXPECT_EQ(label->Width(),
-            textWidth(window(label), "Visit us at the address", fontOf(window(label))));
-  EXPECT_NE(label->Width(), plain);
-  EXPECT_EQ(label->Left() + label->Width(), 300);
-}
-
 TEST_F(FormTest, LinkStyleColourTransparencyAndCursor) {
   auto* label = new TLabel(form.get(), form.get());
   label->SetFont({{fsUnderline}, ColorFromRGB(0, 128, 255)});
@@ -259,40 +169,6 @@ TEST_F(FormTest, LinkStyleColourTransparencyAndCursor) {
                MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
   EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_WAIT)) << "the application cursor overrides";
   Screen->SetCursor(crDefault);
-}
-
-// --- The edit box ------------------------------------------------------------
-
-TEST_F(FormTest, LeaveOnlyWhenTheFocusGoesToAnotherControlOfTheWindow) {
-  auto* box = new TEdit(form.get(), form.get());
-  auto* other = new TButton(form.get(), form.get());
-  box->OnExit = [&](TObject* sender) { seen.push_back(sender == box ? "exit" : "?"); };
-  show();
-  box->SetFocus();
-  ASSERT_EQ(GetFocus(), window(box));
-  // Another program, or none: the window keeps its focus control.
-  SendMessageW(window(box), WM_KILLFOCUS, 0, 0);
-  SendMessageW(window(box), WM_KILLFOCUS, reinterpret_cast<WPARAM>(GetDesktopWindow()), 0);
-  EXPECT_TRUE(seen.empty());
-  box->SetFocus();
-  MSG tab{window(box), WM_KEYDOWN, VK_TAB, 1, 0, {}};
-  IsDialogMessageW(window(form.get()), &tab);
-  EXPECT_EQ(GetFocus(), window(other));
-  EXPECT_EQ(seen, std::vector<std::string>{"exit"});
-}
-
-TEST_F(FormTest, KeyPressFilterDropsOrReplacesWhatIsTyped) {
-  auto* box = new TEdit(form.get(), form.get());
-  box->OnKeyPress = [](TObject*, char16_t& key) {
-    if (key == u'x') key = 0;
-    if (key == u'a') key = u'b';
-  };
-  show();
-  box->SetFocus();
-  for (wchar_t c : std::wstring(L"xa1x")) type(window(box), c);
-  EXPECT_EQ(box->Text(), "b1");
-  type(window(box), VK_BACK);
-  EXPECT_EQ(box->Text(), "b");
 }
 
 // --- String lists ------------------------------------------------------------
@@ -351,75 +227,22 @@ TEST_F(FormTest, TabLeavesTheMemoAndEscapeStaysTheWindows) {
   EXPECT_EQ(textOf(window(memo)), "");
 }
 
-TEST_F(FormTest, ComboItemsAndOnlyAUserPickIsAChange) {
+TEST_F(FormTest, ComboIsAListOnlyComboBoxOfTheDesignedHeight) {
   auto* units = new TComboBox(form.get(), form.get());
   units->SetBounds(10, 10, 169, 21);
   EXPECT_EQ(units->Height(), 21) << "the closed field, as designed";
-  units->OnChange = [&](TObject*) {
-    seen.push_back("change " + std::to_string(units->ItemIndex()));
-  };
   for (const char* unit : {"seconds", "minutes", "hours"}) units->Items()->Add(unit);
   EXPECT_EQ(classOf(window(units)), L"ComboBox");
   EXPECT_EQ(styleOf(window(units)) & 3, CBS_DROPDOWNLIST);
   EXPECT_EQ(units->Height(), 21) << "the closed field";
-  EXPECT_EQ(units->Items()->Count(), 3);
-  EXPECT_EQ(units->Items()->Strings(2), "hours");
-  units->SetItemIndex(1);
-  EXPECT_EQ(units->ItemIndex(), 1);
-  EXPECT_TRUE(seen.empty()) << "a selection from code is no change";
-  show();
-  units->SetFocus();
-  SendMessageW(window(units), WM_KEYDOWN, VK_DOWN, 0);
-  pump();
-  EXPECT_EQ(seen, std::vector<std::string>{"change 2"});
-  units->Items()->Clear();
-  EXPECT_EQ(units->ItemIndex(), -1);
 }
 
 // --- Pages -------------------------------------------------------------------
 
-class PageTest : public FormTest {
- protected:
-  void SetUp() override {
-    FormTest::SetUp();
-    pages = new TPageControl(form.get(), form.get());
-    pages->SetBounds(0, 0, 300, 200);
-    pages->OnChange = [&](TObject*) { seen.push_back("change"); };
-    first = new TTabSheet(form.get(), pages);
-    first->SetCaption("One");
-    second = new TTabSheet(form.get(), pages);
-    second->SetCaption("Two");
-    box = new TEdit(form.get(), first);
-    box->OnExit = [&](TObject*) { seen.push_back("exit"); };
-    onSecond = new TButton(form.get(), second);
-    pages->SetTabOrder(0);
-    form->Loaded();
-  }
-
-  void clickTab(int index) {
-    RECT tab{};
-    TabCtrl_GetItemRect(window(pages), index, &tab);
-    const LPARAM at = MAKELPARAM((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2);
-    SendMessageW(window(pages), WM_LBUTTONDOWN, MK_LBUTTON, at);
-    SendMessageW(window(pages), WM_LBUTTONUP, 0, at);
-    pump();
-  }
-
-  TPageControl* pages = nullptr;
-  TTabSheet* first = nullptr;
-  TTabSheet* second = nullptr;
-  TEdit* box = nullptr;
-  TButton* onSecond = nullptr;
-};
-
-TEST_F(PageTest, PagesMadeOrChosenFromCodeAreNoChange) {
-  EXPECT_EQ(pages->ActivePage(), first);
+TEST_F(PageTest, APageChosenFromCodeIsTheOneShown) {
   pages->SetActivePageIndex(1);
-  EXPECT_EQ(pages->ActivePageIndex(), 1);
-  EXPECT_EQ(pages->ActivePage(), second);
   EXPECT_TRUE(IsWindowVisible(window(second)) || !IsWindowVisible(window(form.get())));
   EXPECT_FALSE(styleOf(window(first)) & WS_VISIBLE);
-  EXPECT_TRUE(seen.empty());
 }
 
 TEST_F(PageTest, APageLiesOverItsPageControlsDisplayArea) {
@@ -430,36 +253,6 @@ TEST_F(PageTest, APageLiesOverItsPageControlsDisplayArea) {
   EXPECT_EQ(first->Top(), area.top);
   EXPECT_EQ(first->Width(), area.right - area.left);
   EXPECT_EQ(box->Left(), 0) << "a page's controls stand on the page";
-}
-
-TEST_F(PageTest, AClickOnATabLetsTheControlLeftBehindSeeItsLeaveFirst) {
-  show();
-  box->SetFocus();
-  clickTab(1);
-  EXPECT_EQ(pages->ActivePage(), second);
-  EXPECT_EQ(seen, (std::vector<std::string>{"exit", "change"}));
-}
-
-TEST_F(PageTest, KeyboardPageSwitchFocusesTheNewPagesFirstControl) {
-  show();
-  box->SetFocus();
-  // Ctrl+Tab as the application's loop receives it.
-  BYTE keys[256] = {};
-  GetKeyboardState(keys);
-  keys[VK_CONTROL] = 0x80;
-  SetKeyboardState(keys);
-  PostMessageW(window(box), WM_KEYDOWN, VK_TAB, 1);
-  pump();
-  keys[VK_CONTROL] = 0;
-  SetKeyboardState(keys);
-  EXPECT_EQ(pages->ActivePage(), second);
-  EXPECT_EQ(GetFocus(), window(onSecond));
-  EXPECT_EQ(seen, (std::vector<std::string>{"exit", "change"}));
-}
-
-TEST_F(PageTest, APageNeedsAPageControl) {
-  EXPECT_THROW(new TTabSheet(form.get(), form.get()), EInvalidOperation);
-  EXPECT_EQ(pages->PageCount(), 2);
 }
 
 // --- Presses -----------------------------------------------------------------
@@ -517,23 +310,7 @@ TEST_F(FormTest, TimerTicksOnTheFormsWindowWhileEnabledWithAnInterval) {
   EXPECT_FALSE(forms::win32::timer(timer).running) << "no interval, no ticks";
 }
 
-// --- The guard and the end of a form -----------------------------------------
-
-TEST_F(FormTest, AnErrorEscapingAHandlerEndsInTheErrorBoxAndTheNextClickWorks) {
-  auto* button = new TButton(form.get(), form.get());
-  button->SetBounds(0, 0, 75, 25);
-  int clicks = 0;
-  button->OnClick = [&](TObject*) {
-    if (++clicks == 1) throw Exception("The first click fails");
-  };
-  SendMessageW(window(button), BM_CLICK, 0, 0);
-  SendMessageW(window(button), BM_CLICK, 0, 0);
-  EXPECT_EQ(clicks, 2);
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].kind, MessageBoxRequest::Kind::Error);
-  EXPECT_EQ(boxes[0].caption, "forms_test");
-  EXPECT_EQ(boxes[0].text, "The first click fails.");
-}
+// --- The end of a form -------------------------------------------------------
 
 TEST_F(FormTest, AFormGoesWithItsControlsAndTheirWindows) {
   auto* pages = new TPageControl(form.get(), form.get());
@@ -546,18 +323,6 @@ TEST_F(FormTest, AFormGoesWithItsControlsAndTheirWindows) {
   EXPECT_EQ(page->ControlCount(), 0);
   form.reset();
   EXPECT_FALSE(IsWindow(w));
-}
-
-TEST_F(FormTest, NoEventReachesAHandlerOnceTheFormIsBeingDestroyed) {
-  auto* box = new TEdit(form.get(), form.get());
-  auto* other = new TButton(form.get(), form.get());
-  box->OnExit = [&](TObject*) { seen.push_back("exit"); };
-  show();
-  box->SetFocus();
-  form->Destroying();
-  other->SetFocus();
-  EXPECT_EQ(GetFocus(), window(other));
-  EXPECT_TRUE(seen.empty());
 }
 
 // --- The application ---------------------------------------------------------
