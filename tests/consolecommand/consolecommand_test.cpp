@@ -219,7 +219,12 @@ TEST_F(ConsoleCommandTest, SecondRunStartedInsideTheFirstsWait) {
   TConsoleCommand inner;
   inner.CommandLine = childCommand({"out:b1\\n"});
   inner.OutputLines = &list;
-  inner.OnTerminated = [&](TConsoleCommand*, uint32_t) { events.push_back("inner terminated"); };
+  // The outer command goes on only once the inner one has ended, so the two
+  // ends come in one order on any machine.
+  inner.OnTerminated = [&](TConsoleCommand*, uint32_t) {
+    events.push_back("inner terminated");
+    innerDone.raise();
+  };
 
   // As a step pressed during a run: empty the memo, then run inside the wait.
   list.onAdd = [&](const std::string& text) {
@@ -229,8 +234,6 @@ TEST_F(ConsoleCommandTest, SecondRunStartedInsideTheFirstsWait) {
         inner.ExecuteAndWait();
         events.push_back("inner returned");
       });
-    } else if (text == "b1") {
-      innerDone.raise();
     }
   };
   TConsoleCommand outer;
