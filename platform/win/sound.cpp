@@ -16,6 +16,11 @@
 namespace chronalt::sound {
 namespace {
 
+// The desktop theme's event sound played when a file cannot be.
+constexpr char kWarningEventId[] = "dialog-warning";
+// The library that plays them, by its name in the system (its ABI version).
+constexpr char kCanberraLibrary[] = "libcanberra.so.0";
+
 // libcanberra may wait for the sound server or the device while it starts a
 // sound, so the window's thread only queues the file; one background thread
 // plays them. It lives until the process ends and is never joined: a play

@@ -19,11 +19,6 @@ BOOL sndPlaySoundW(LPCWSTR pszSound, UINT fuSound);
 
 namespace chronalt::sound {
 
-// The desktop theme's event sound played when a file cannot be.
-inline constexpr char kWarningEventId[] = "dialog-warning";
-// The library that plays them, by its name in the system (its ABI version).
-inline constexpr char kCanberraLibrary[] = "libcanberra.so.0";
-
 // Plays the file, or the warning event sound when the file cannot be played,
 // on the calling thread; returns libcanberra's result of the last attempt
 // (0 when a sound was started).

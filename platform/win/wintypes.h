@@ -38,7 +38,6 @@ using LRESULT = intptr_t;
 using LONG_PTR = intptr_t;
 
 constexpr WORD LOWORD(DWORD value) { return static_cast<WORD>(value & 0xFFFF); }
-constexpr WORD HIWORD(DWORD value) { return static_cast<WORD>(value >> 16); }
 constexpr WORD MAKEWORD(BYTE low, BYTE high) { return static_cast<WORD>(low | (high << 8)); }
 constexpr BYTE LOBYTE(WORD w) { return static_cast<BYTE>(w & 0xFF); }
 constexpr BYTE HIBYTE(WORD w) { return static_cast<BYTE>(w >> 8); }
